@@ -1,0 +1,96 @@
+#include "menu.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "actions.hpp"
+#include "integer_read.hpp"
+
+namespace number_menu {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> menu_lines = {
+    "1) Is the number odd or even? \n",
+    "2) Is the number positive or negative? \n",
+    "3) What is the square root of the number? \n",
+    "4) Count number of digits \n",
+    "5) Get digit at a specific position \n",
+    "6) Generate addition table \n",
+    "7) Generate multiplication table \n",
+    "8) Exit \n\n",
+};
+constexpr std::int32_t exit_choice = 8;
+
+void write_menu(std::ostream& out) {
+  for (const std::string_view line : menu_lines) {
+    out << line;
+  }
+}
+
+void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
+                std::int32_t menu_choice) {
+  switch (menu_choice) {
+    case 1:
+      print_parity(out, number);
+      break;
+    case 2:
+      print_sign(out, number);
+      break;
+    case 3:
+      print_square_root(out, number);
+      break;
+    case 4:
+      print_digit_count(out, number);
+      break;
+    case 5:
+      print_digit_at_position(in, out, number);
+      break;
+    case 6:
+    case 7:
+      print_table(out, menu_choice);
+      break;
+    case exit_choice:
+      break;
+    default:
+      out << "Error: Invalid choice\n";
+      out.flush();
+      break;
+  }
+}
+
+}  // namespace
+
+RunEnd run_menu(std::istream& in, std::ostream& out) {
+  std::int32_t number = 0;
+  std::int32_t menu_choice = 0;
+  while (menu_choice != exit_choice) {
+    out << "Enter number: ";
+    ReadStatus status = read_integer(in, out, number);
+    if (status == ReadStatus::invalid) {
+      out << "Error: Enter a whole number from -2147483648 to 2147483647.\n";
+      continue;
+    }
+    if (status == ReadStatus::end_of_input) {
+      out << '\n';
+      return RunEnd::end_of_input;
+    }
+
+    write_menu(out);
+    out << "Enter a menu choice: ";
+    status = read_integer(in, out, menu_choice);
+    if (status == ReadStatus::end_of_input) {
+      out << '\n';
+      return RunEnd::end_of_input;
+    }
+    if (status == ReadStatus::invalid) {
+      // Not a number at all: no stored choice, so none of the actions may run.
+      menu_choice = 0;
+    }
+    run_choice(in, out, number, menu_choice);
+  }
+  return RunEnd::exit_chosen;
+}
+
+}  // namespace number_menu

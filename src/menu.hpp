@@ -1,0 +1,16 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+namespace number_menu {
+
+enum class RunEnd {
+  exit_chosen,   // the user picked Exit: the end-of-run wait follows
+  end_of_input,  // the input ran out: the run ends at once
+};
+
+// The whole console dialogue, on any pair of streams.
+RunEnd run_menu(std::istream& in, std::ostream& out);
+
+}  // namespace number_menu
