@@ -9,7 +9,9 @@
 #include <iterator>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -39,12 +41,14 @@ struct RunFiles {
 #ifdef _WIN32
     // Relative names: the command interpreter needs no quoting for them.
     const fs::path dir = ".";
-    const std::string stem = "number-menu-run-" + std::to_string(++counter);
+    const int process_id = _getpid();
 #else
     const fs::path dir = fs::temp_directory_path();
-    const std::string stem =
-        "number-menu-run-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const int process_id = getpid();
 #endif
+    // Tests run in parallel processes, so the names carry the process.
+    const std::string stem =
+        "number-menu-run-" + std::to_string(process_id) + "-" + std::to_string(++counter);
     in = dir / (stem + ".in");
     out = dir / (stem + ".out");
     err = dir / (stem + ".err");
