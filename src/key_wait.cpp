@@ -36,7 +36,7 @@ constexpr std::array wait_signals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 extern "C" void restore_and_reraise(int signal_number) {
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
   // SA_RESETHAND has put back the default action; the signal is delivered once we return.
-  raise(signal_number);
+  static_cast<void>(raise(signal_number));
 }
 
 class SignalGuard {

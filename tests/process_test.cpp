@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 #include "dialogue_texts.hpp"
@@ -73,6 +74,55 @@ TEST(Process, ClosedStandardInputEndsTheRun) {
   GTEST_SKIP() << "the command interpreter cannot start a program without standard input";
 #else
   expect_dialogue(run_number_menu("", StandardInput::closed), number_prompt + "\n", false);
+#endif
+}
+
+const std::size_t large = 8 * 1024 * 1024;
+
+const ProcessCase hostile_inputs[] = {
+    {"MegabytesOfDigits", std::string(large, '7') + "\n0 8", number_prompt + number_error + pass,
+     true},
+    {"MegabytesOfJunkWithoutLineFeed", std::string(large, '#'),
+     number_prompt + number_error + number_prompt + "\n", false},
+    {"MegabytesOfBlanks", std::string(large, ' ') + "0 8", pass, true},
+    {"BinaryBytes", std::string("\0\n\xff\xfe\n\xc3\xa9\n0 8", 12),
+     number_prompt + number_error + number_prompt + number_error + number_prompt + number_error +
+         pass,
+     true},
+    {"CarriageReturnLineFeed", "42\r\n1\r\n105\r\n5\r\n2\r\n0\r\n8\r\n",
+     pass + "The number is even.\n" + pass +
+         "Enter position from (1 to 3): The digit on position 2 is 0.\n" + pass,
+     true},
+    {"EndsInsideANumber", "42 1 12", pass + "The number is even.\n" + pass + "\n", false},
+    {"EndsInsideASign", "42 1 -",
+     pass + "The number is even.\n" + number_prompt + number_error + number_prompt + "\n", false},
+    {"EndsAtTheNumberPrompt", "42 1\n", pass + "The number is even.\n" + number_prompt + "\n",
+     false},
+    {"EndsAtTheChoicePrompt", "42\n", pass + "\n", false},
+    {"EndsAtThePositionPrompt", "105 5\n",
+     pass + "Enter position from (1 to 3): Error: Invalid position.\n" + number_prompt + "\n",
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(HostileInput, Process, testing::ValuesIn(hostile_inputs), NameOfCase);
+
+// Long lines are read as a stream: memory stays flat however long the line.
+TEST(Process, PeakMemoryDoesNotGrowWithTheInput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "peak memory is read from /proc, which a Windows program has not";
+#else
+  // Each input leaves the program waiting at the number prompt, still running.
+  const std::string awaited = number_error + number_prompt;
+  const long small = peak_memory_kib_while_running("x\n", awaited);
+  const long digits = peak_memory_kib_while_running(std::string(4 * large, '9') + "\n", awaited);
+  const long junk = peak_memory_kib_while_running(std::string(4 * large, 'x') + "\n", awaited);
+  ASSERT_GT(small, 0);
+  ASSERT_GT(digits, 0);
+  ASSERT_GT(junk, 0);
+  constexpr long bound_kib = 512;
+  EXPECT_LE(digits - small, bound_kib) << small << " KiB for a short line";
+  EXPECT_LE(junk - small, bound_kib) << small << " KiB for a short line";
+  std::cout << "peak memory: " << small << " KiB for a short line, " << digits << " KiB for "
+            << 4 * large << " digits, " << junk << " KiB for as much junk\n";
 #endif
 }
 

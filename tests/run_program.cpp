@@ -13,8 +13,8 @@
 #include <process.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -123,15 +123,92 @@ ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
     return run;
   }
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.exited = WIFEXITED(status);
   run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
-  run.peak_rss_kib = usage.ru_maxrss;
   run.out = read_file(files.out);
   run.err = read_file(files.err);
   return run;
+}
+
+namespace {
+
+// The high-water mark of the process's own memory since its exec.
+long peak_memory_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+bool write_all(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno != EINTR) {
+      return false;
+    }
+    done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Resource usage reported at exit is no use here: the kernel carries the spawning process's peak
+// across exec, so the test's own memory would be counted.
+long peak_memory_kib_while_running(const std::string& input, const std::string& awaited) {
+  int to_program[2];
+  int from_program[2];
+  if (pipe(to_program) != 0 || pipe(from_program) != 0) {
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_program[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_program[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, to_program[1]);
+  posix_spawn_file_actions_addclose(&actions, from_program[0]);
+  char program[] = NUMBER_MENU_EXE;
+  char* const argv[] = {program, nullptr};
+  char* const envp[] = {nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_program[0]);
+  close(from_program[1]);
+  long peak = -1;
+  // The output stays far below a pipe's capacity, so writing all the input first cannot block.
+  if (spawned == 0 && write_all(to_program[1], input)) {
+    std::string out;
+    pollfd ready{from_program[0], POLLIN, 0};
+    while (out.size() < awaited.size() ||
+           out.compare(out.size() - awaited.size(), awaited.size(), awaited) != 0) {
+      char buffer[4096];
+      if (poll(&ready, 1, 10000) <= 0) {
+        break;
+      }
+      const ssize_t got = read(from_program[0], buffer, sizeof buffer);
+      if (got <= 0) {
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (out.size() >= awaited.size() &&
+        out.compare(out.size() - awaited.size(), awaited.size(), awaited) == 0) {
+      peak = peak_memory_kib(pid);
+    }
+  }
+  close(to_program[1]);
+  close(from_program[0]);
+  if (spawned == 0) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return peak;
 }
 
 #endif

@@ -1,0 +1,66 @@
+// Feeds arbitrary bytes to the dialogue as its standard input and checks what it writes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "menu.hpp"
+
+namespace {
+
+constexpr std::string_view number_prompt = "Enter number: ";
+constexpr std::string_view menu =
+    "1) Is the number odd or even? \n"
+    "2) Is the number positive or negative? \n"
+    "3) What is the square root of the number? \n"
+    "4) Count number of digits \n"
+    "5) Get digit at a specific position \n"
+    "6) Generate addition table \n"
+    "7) Generate multiplication table \n"
+    "8) Exit \n\n";
+constexpr std::string_view choice_prompt = "Enter a menu choice: ";
+constexpr std::string_view menu_start = menu.substr(0, 10);
+// A pass writes its prompts, the menu and at most one table (13 lines of 52 characters).
+constexpr std::size_t longest_pass =
+    number_prompt.size() + menu.size() + choice_prompt.size() + std::size_t{13} * 53;
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    static_cast<void>(std::fprintf(stderr, "dialogue check failed: %s\n", what));
+    std::abort();
+  }
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  std::ostringstream out;
+  const number_menu::RunEnd end = number_menu::run_menu(in, out);
+  const std::string written = out.str();
+  const std::string_view text = written;
+
+  // Every pass consumes input or ends the run, so the output cannot outgrow the input.
+  check(text.size() <= (size + 1) * longest_pass, "output out of proportion to the input");
+  check(text.substr(0, number_prompt.size()) == number_prompt, "first prompt");
+  for (std::size_t at = text.find(menu_start); at != std::string_view::npos;
+       at = text.find(menu_start, at + 1)) {
+    check(text.substr(at, menu.size() + choice_prompt.size()) ==
+              std::string(menu) + std::string(choice_prompt),
+          "menu block");
+  }
+  if (end == number_menu::RunEnd::end_of_input) {
+    check(ends_with(text, "\n"), "end of input ends the prompt's line");
+  } else {
+    check(ends_with(text, std::string(menu) + std::string(choice_prompt)),
+          "exit right after the choice prompt");
+  }
+  return 0;
+}
