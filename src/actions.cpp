@@ -1,7 +1,8 @@
 #include "actions.hpp"
 
+#include <array>
 #include <cmath>
-#include <iomanip>
+#include <cstddef>
 #include <string_view>
 
 #include "integer_read.hpp"
@@ -24,6 +25,46 @@ constexpr std::int32_t digit_count(std::int32_t number) {
   }
   return count;
 }
+
+constexpr std::int32_t table_size = 12;
+constexpr std::size_t cell_width = 4;
+constexpr std::size_t line_length = (table_size + 1) * cell_width + 1;
+using TableText = std::array<char, line_length*(table_size + 1)>;
+
+// Right-aligned in a cell padded with blanks; 0 stands for the blank corner cell.
+constexpr void put_cell(TableText& text, std::size_t at, std::int32_t value) {
+  for (std::size_t i = 0; i < cell_width; ++i) {
+    text[at + i] = ' ';
+  }
+  for (std::size_t end = at + cell_width; value > 0; value /= 10) {
+    text[--end] = static_cast<char>('0' + value % 10);
+  }
+}
+
+// The tables never change, so they are laid out once, at compile time: a header line of the
+// columns and a line for each row, each opening with its label cell.
+template <typename Operation>
+constexpr TableText make_table(Operation operation) {
+  TableText text{};
+  std::size_t at = 0;
+  for (std::int32_t row = 0; row <= table_size; ++row) {
+    for (std::int32_t column = 0; column <= table_size; ++column) {
+      const bool label = row == 0 || column == 0;
+      put_cell(text, at, label ? row + column : operation(row, column));
+      at += cell_width;
+    }
+    text[at++] = '\n';
+  }
+  return text;
+}
+
+// Every cell keeps at least one blank before its value.
+static_assert(table_size * table_size < 1000 && table_size + table_size < 1000);
+
+constexpr TableText addition_table =
+    make_table([](std::int32_t row, std::int32_t column) { return row + column; });
+constexpr TableText multiplication_table =
+    make_table([](std::int32_t row, std::int32_t column) { return row * column; });
 
 }  // namespace
 
@@ -69,22 +110,8 @@ void print_digit_at_position(std::istream& in, std::ostream& out, std::int32_t n
 
 void print_table(std::ostream& out, std::int32_t menu_choice) {
   constexpr std::int32_t addition_choice = 6;
-  constexpr std::int32_t table_size = 12;
-  constexpr int cell_width = 4;
-
-  const auto cell = [&out](auto text) { out << std::setw(cell_width) << text; };
-  cell(' ');
-  for (std::int32_t column = 1; column <= table_size; ++column) {
-    cell(column);
-  }
-  out << '\n';
-  for (std::int32_t row = 1; row <= table_size; ++row) {
-    cell(row);
-    for (std::int32_t column = 1; column <= table_size; ++column) {
-      cell(menu_choice == addition_choice ? row + column : row * column);
-    }
-    out << '\n';
-  }
+  const TableText& table = menu_choice == addition_choice ? addition_table : multiplication_table;
+  out << std::string_view(table.data(), table.size());
 }
 
 }  // namespace number_menu

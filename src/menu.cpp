@@ -1,6 +1,7 @@
 #include "menu.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -23,10 +24,27 @@ constexpr std::array<std::string_view, 8> menu_lines = {
 };
 constexpr std::int32_t exit_choice = 8;
 
-void write_menu(std::ostream& out) {
+// The menu is written as one block: its lines joined once, at compile time.
+constexpr std::size_t menu_size = [] {
+  std::size_t size = 0;
   for (const std::string_view line : menu_lines) {
-    out << line;
+    size += line.size();
   }
+  return size;
+}();
+constexpr std::array<char, menu_size> menu_block = [] {
+  std::array<char, menu_size> block{};
+  std::size_t at = 0;
+  for (const std::string_view line : menu_lines) {
+    for (const char c : line) {
+      block.at(at++) = c;
+    }
+  }
+  return block;
+}();
+
+void write_menu(std::ostream& out) {
+  out << std::string_view(menu_block.data(), menu_block.size());
 }
 
 void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
