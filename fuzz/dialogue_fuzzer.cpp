@@ -7,24 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue_texts.hpp"
 #include "menu.hpp"
 
 namespace {
 
-constexpr std::string_view number_prompt = "Enter number: ";
-constexpr std::string_view menu =
-    "1) Is the number odd or even? \n"
-    "2) Is the number positive or negative? \n"
-    "3) What is the square root of the number? \n"
-    "4) Count number of digits \n"
-    "5) Get digit at a specific position \n"
-    "6) Generate addition table \n"
-    "7) Generate multiplication table \n"
-    "8) Exit \n\n";
-constexpr std::string_view choice_prompt = "Enter a menu choice: ";
-constexpr std::string_view menu_start = menu.substr(0, 10);
+using dialogue_texts::choice_prompt;
+using dialogue_texts::menu;
+using dialogue_texts::number_prompt;
+
+// The menu and the choice prompt that follows it, always together.
+const std::string& menu_block() {
+  static const std::string block = menu + choice_prompt;
+  return block;
+}
 // A pass writes its prompts, the menu and at most one table (13 lines of 52 characters).
-constexpr std::size_t longest_pass =
+const std::size_t longest_pass =
     number_prompt.size() + menu.size() + choice_prompt.size() + std::size_t{13} * 53;
 
 void check(bool condition, const char* what) {
@@ -50,17 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every pass consumes input or ends the run, so the output cannot outgrow the input.
   check(text.size() <= (size + 1) * longest_pass, "output out of proportion to the input");
   check(text.substr(0, number_prompt.size()) == number_prompt, "first prompt");
+  const std::string_view menu_start = std::string_view(menu).substr(0, 10);
   for (std::size_t at = text.find(menu_start); at != std::string_view::npos;
        at = text.find(menu_start, at + 1)) {
-    check(text.substr(at, menu.size() + choice_prompt.size()) ==
-              std::string(menu) + std::string(choice_prompt),
-          "menu block");
+    check(text.substr(at, menu_block().size()) == menu_block(), "menu block");
   }
   if (end == number_menu::RunEnd::end_of_input) {
     check(ends_with(text, "\n"), "end of input ends the prompt's line");
   } else {
-    check(ends_with(text, std::string(menu) + std::string(choice_prompt)),
-          "exit right after the choice prompt");
+    check(ends_with(text, menu_block()), "exit right after the choice prompt");
   }
   return 0;
 }

@@ -10,6 +10,5 @@ int main() {
   if (number_menu::run_menu(std::cin, std::cout) == number_menu::RunEnd::exit_chosen) {
     number_menu::wait_for_key(std::cout);
   }
-  std::cout.flush();
   return 0;
 }

@@ -103,7 +103,7 @@ RunEnd run_menu(std::istream& in, std::ostream& out) {
       return RunEnd::end_of_input;
     }
     if (status == ReadStatus::invalid) {
-      // Not a number at all: no stored choice, so none of the actions may run.
+      // A failed read stores no choice; the last one must not run again.
       menu_choice = 0;
     }
     run_choice(in, out, number, menu_choice);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dialogue_texts.hpp"
 #include "menu.hpp"
@@ -124,5 +125,44 @@ const DialogueCase end_of_input[] = {
      RunEnd::end_of_input},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, Dialogue, testing::ValuesIn(end_of_input), NameOfCase);
+
+// Records how much had been written at each flush.
+class FlushRecorder : public std::stringbuf {
+ public:
+  std::vector<std::size_t> flushed_at;
+
+ protected:
+  int sync() override {
+    flushed_at.push_back(str().size());
+    return 0;
+  }
+};
+
+TEST(DialogueFlush, FlushesBeforeEveryReadAndAfterAnInvalidChoiceOnly) {
+  std::istringstream in("5 9 105 5 2 0 8");
+  FlushRecorder recorder;
+  std::ostream out(&recorder);
+  number_menu::run_menu(in, out);
+
+  // The dialogue, cut where it must be flushed.
+  const std::string pieces[] = {
+      number_prompt,
+      menu + choice_prompt,
+      invalid_choice,
+      number_prompt,
+      menu + choice_prompt,
+      "Enter position from (1 to 3): ",
+      "The digit on position 2 is 0.\n" + number_prompt,
+      menu + choice_prompt,
+  };
+  std::vector<std::size_t> expected;
+  std::size_t written = 0;
+  for (const std::string& piece : pieces) {
+    written += piece.size();
+    expected.push_back(written);
+  }
+  EXPECT_EQ(recorder.flushed_at, expected);
+  EXPECT_EQ(recorder.str().size(), written);
+}
 
 }  // namespace

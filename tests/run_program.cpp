@@ -97,42 +97,30 @@ ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
 
 #else
 
-ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
-  ProgramRun run;
-  const RunFiles files;
-  write_file(files.in, input);
+namespace {
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (mode == StandardInput::closed) {
-    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, files.in.c_str(), O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+// Starts the program with the given file actions applied, with an empty environment, and
+// returns its process id, or -1. The actions are used up.
+pid_t spawn_number_menu(posix_spawn_file_actions_t& actions) {
   char program[] = NUMBER_MENU_EXE;
   char* const argv[] = {program, nullptr};
   char* const envp[] = {nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    return run;
-  }
+  return spawned == 0 ? pid : -1;
+}
+
+int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  run.exited = WIFEXITED(status);
-  run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
-  run.out = read_file(files.out);
-  run.err = read_file(files.err);
-  return run;
+  return status;
 }
 
-namespace {
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // The high-water mark of the process's own memory since its exec.
 long peak_memory_kib(pid_t pid) {
@@ -156,7 +144,53 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
+// Reads until the output ends with `awaited`; false on end of output or after 10 s of silence.
+bool read_until(int fd, const std::string& awaited) {
+  std::string out;
+  pollfd ready{fd, POLLIN, 0};
+  while (!ends_with(out, awaited)) {
+    char buffer[4096];
+    if (poll(&ready, 1, 10000) <= 0) {
+      return false;
+    }
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      return false;
+    }
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
 }  // namespace
+
+ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
+  ProgramRun run;
+  const RunFiles files;
+  write_file(files.in, input);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (mode == StandardInput::closed) {
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, files.in.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = spawn_number_menu(actions);
+  if (pid < 0) {
+    return run;
+  }
+  const int status = wait_for(pid);
+  run.exited = WIFEXITED(status);
+  run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+  run.out = read_file(files.out);
+  run.err = read_file(files.err);
+  return run;
+}
 
 // Resource usage reported at exit is no use here: the kernel carries the spawning process's peak
 // across exec, so the test's own memory would be counted.
@@ -172,41 +206,18 @@ long peak_memory_kib_while_running(const std::string& input, const std::string& 
   posix_spawn_file_actions_adddup2(&actions, from_program[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, to_program[1]);
   posix_spawn_file_actions_addclose(&actions, from_program[0]);
-  char program[] = NUMBER_MENU_EXE;
-  char* const argv[] = {program, nullptr};
-  char* const envp[] = {nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn_number_menu(actions);
   close(to_program[0]);
   close(from_program[1]);
   long peak = -1;
   // The output stays far below a pipe's capacity, so writing all the input first cannot block.
-  if (spawned == 0 && write_all(to_program[1], input)) {
-    std::string out;
-    pollfd ready{from_program[0], POLLIN, 0};
-    while (out.size() < awaited.size() ||
-           out.compare(out.size() - awaited.size(), awaited.size(), awaited) != 0) {
-      char buffer[4096];
-      if (poll(&ready, 1, 10000) <= 0) {
-        break;
-      }
-      const ssize_t got = read(from_program[0], buffer, sizeof buffer);
-      if (got <= 0) {
-        break;
-      }
-      out.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (out.size() >= awaited.size() &&
-        out.compare(out.size() - awaited.size(), awaited.size(), awaited) == 0) {
-      peak = peak_memory_kib(pid);
-    }
+  if (pid > 0 && write_all(to_program[1], input) && read_until(from_program[0], awaited)) {
+    peak = peak_memory_kib(pid);
   }
   close(to_program[1]);
   close(from_program[0]);
-  if (spawned == 0) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  if (pid > 0) {
+    wait_for(pid);
   }
   return peak;
 }
