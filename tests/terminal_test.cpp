@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,11 +32,14 @@ bool same_settings(const termios& a, const termios& b) {
 // The program on the slave side of a fresh pseudo-terminal, as its controlling terminal.
 class TerminalRun {
  public:
-  TerminalRun() {
+  // `search_path`, when given, is the only environment variable the program sees.
+  explicit TerminalRun(const std::string& search_path = {}) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
       return;
     }
     tcgetattr(slave_, &before_);
+    std::string path_variable = "PATH=" + search_path;
+    char* const environment[] = {path_variable.data(), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -44,7 +49,13 @@ class TerminalRun {
       dup2(slave_, STDERR_FILENO);
       close(master_);
       close(slave_);
-      execl(NUMBER_MENU_EXE, NUMBER_MENU_EXE, static_cast<char*>(nullptr));
+      char program[] = NUMBER_MENU_EXE;
+      char* const argv[] = {program, nullptr};
+      if (search_path.empty()) {
+        execv(program, argv);
+      } else {
+        execve(program, argv, environment);
+      }
       _exit(127);
     }
   }
@@ -136,8 +147,42 @@ void reach_the_wait(TerminalRun& run) {
   EXPECT_EQ(run.settings().c_lflag & (ICANON | ECHO), 0U) << "echo or line mode still on";
 }
 
+// A folder whose only program is a "pause" that announces itself.
+class FakePause {
+ public:
+  static constexpr std::string_view announcement = "a pause on the search path ran";
+
+  FakePause() {
+    char pattern[] = "/tmp/number-menu-pause-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      return;
+    }
+    folder_ = pattern;
+    std::ofstream script(folder_ + "/pause");
+    script << "#!/bin/sh\necho '" << announcement << "'\n";
+    script.close();
+    chmod((folder_ + "/pause").c_str(), 0755);
+  }
+  ~FakePause() {
+    unlink((folder_ + "/pause").c_str());
+    rmdir(folder_.c_str());
+  }
+  FakePause(const FakePause&) = delete;
+  FakePause& operator=(const FakePause&) = delete;
+
+  const std::string& folder() const {
+    return folder_;
+  }
+
+ private:
+  std::string folder_;
+};
+
 TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
-  TerminalRun run;
+  // Whatever "pause" the search path offers, the wait must not run it.
+  const FakePause fake_pause;
+  ASSERT_FALSE(fake_pause.folder().empty());
+  TerminalRun run(fake_pause.folder() + ":/usr/bin:/bin");
   reach_the_wait(run);
   const std::size_t shown = run.screen().size();
   run.type("k");
@@ -147,6 +192,7 @@ TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   // Only the line end after the prompt: the key itself is not echoed.
   EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_EQ(run.screen().find(FakePause::announcement), std::string::npos);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 
