@@ -32,10 +32,6 @@ void check(bool condition, const char* what) {
   }
 }
 
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(text.substr(at, menu_block().size()) == menu_block(), "menu block");
   }
   if (end == number_menu::RunEnd::end_of_input) {
-    check(ends_with(text, "\n"), "end of input ends the prompt's line");
+    check(text.ends_with("\n"), "end of input ends the prompt's line");
   } else {
-    check(ends_with(text, menu_block()), "exit right after the choice prompt");
+    check(text.ends_with(menu_block()), "exit right after the choice prompt");
   }
   return 0;
 }

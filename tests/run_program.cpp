@@ -118,10 +118,6 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The high-water mark of the process's own memory since its exec.
 long peak_memory_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -148,7 +144,7 @@ bool write_all(int fd, const std::string& text) {
 bool read_until(int fd, const std::string& awaited) {
   std::string out;
   pollfd ready{fd, POLLIN, 0};
-  while (!ends_with(out, awaited)) {
+  while (!out.ends_with(awaited)) {
     char buffer[4096];
     if (poll(&ready, 1, 10000) <= 0) {
       return false;
