@@ -193,7 +193,12 @@ ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
 long peak_memory_kib_while_running(const std::string& input, const std::string& awaited) {
   int to_program[2];
   int from_program[2];
-  if (pipe(to_program) != 0 || pipe(from_program) != 0) {
+  if (pipe(to_program) != 0) {
+    return -1;
+  }
+  if (pipe(from_program) != 0) {
+    close(to_program[0]);
+    close(to_program[1]);
     return -1;
   }
   posix_spawn_file_actions_t actions;
