@@ -20,7 +20,7 @@ void one_pass(benchmark::State& state) {
   const std::string input = pass_inputs.at(static_cast<std::size_t>(state.range(0)));
   std::istringstream in;
   std::ostringstream out;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
     in.clear();
     in.str(input);
     out.str({});

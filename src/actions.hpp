@@ -9,6 +9,8 @@ namespace number_menu {
 
 void print_parity(std::ostream& out, std::int32_t number);
 void print_sign(std::ostream& out, std::int32_t number);
+// The answer ends with the root and no line end, on purpose: the program has always let the next
+// prompt follow on the same line.
 void print_square_root(std::ostream& out, std::int32_t number);
 void print_digit_count(std::ostream& out, std::int32_t number);
 // Asks for a position on `out` and reads it from `in`.

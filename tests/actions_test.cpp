@@ -1,131 +1,159 @@
+// Each action's answer on its own, for the numbers where answers are easy to get wrong.
+#include "actions.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
-#include "actions.hpp"
-#include "dialogue_texts.hpp"
+#include "case_table.hpp"
 #include "expected_tables.hpp"
-#include "menu.hpp"
 
 namespace {
 
-using namespace dialogue_texts;
-using expected_tables::addition_table;
-using expected_tables::multiplication_table;
+using case_table::NameOfCase;
+using case_table::operator<<;
 
-struct DigitCountCase {
+using Action = void (*)(std::ostream&, std::int32_t);
+
+struct AnswerCase {
+  std::string name;
+  Action action;
   std::int32_t number;
-  std::int32_t digits;
-};
-
-TEST(DigitCount, CountsTheDigitsOfTheMagnitude) {
-  const DigitCountCase cases[] = {
-      {0, 1},           {9, 1},  {10, 2},  {99, 2},   {100, 3},          {109, 3},
-      {2147483647, 10}, {-1, 1}, {-10, 2}, {-123, 3}, {-2147483648, 10},
-  };
-  for (const auto& c : cases) {
-    std::ostringstream out;
-    number_menu::print_digit_count(out, c.number);
-    EXPECT_EQ(out.str(), "The number contains " + std::to_string(c.digits) + " digits.\n")
-        << "number " << c.number;
-  }
-}
-
-struct DigitAtCase {
-  std::int32_t number;
-  std::string position_input;
   std::string expected;
 };
 
-std::string asked(int digits, const std::string& answer) {
-  return "Enter position from (1 to " + std::to_string(digits) + "): " + answer;
+class Answer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answer, IsExact) {
+  const AnswerCase& c = GetParam();
+  std::ostringstream out;
+  c.action(out, c.number);
+  EXPECT_EQ(out.str(), c.expected);
 }
+
+const std::string even = "The number is even.\n";
+const std::string odd = "The number is odd.\n";
+const AnswerCase parities[] = {
+    {"Zero", number_menu::print_parity, 0, even},
+    {"One", number_menu::print_parity, 1, odd},
+    {"MinusOne", number_menu::print_parity, -1, odd},
+    {"MinusSeven", number_menu::print_parity, -7, odd},
+    {"MinusEight", number_menu::print_parity, -8, even},
+    {"Least", number_menu::print_parity, -2147483648, even},
+    {"Greatest", number_menu::print_parity, 2147483647, odd},
+};
+INSTANTIATE_TEST_SUITE_P(Parity, Answer, testing::ValuesIn(parities), NameOfCase());
+
+const std::string positive = "The number is positive.\n";
+const std::string negative = "The number is negative.\n";
+const AnswerCase signs[] = {
+    {"Zero", number_menu::print_sign, 0, positive},
+    {"One", number_menu::print_sign, 1, positive},
+    {"MinusOne", number_menu::print_sign, -1, negative},
+    {"MinusSeven", number_menu::print_sign, -7, negative},
+    {"Least", number_menu::print_sign, -2147483648, negative},
+    {"Greatest", number_menu::print_sign, 2147483647, positive},
+};
+INSTANTIATE_TEST_SUITE_P(Sign, Answer, testing::ValuesIn(signs), NameOfCase());
+
+// No line end after the root.
+AnswerCase root(std::string name, std::int32_t number, const std::string& shown) {
+  return {std::move(name), number_menu::print_square_root, number, "The square root is " + shown};
+}
+const AnswerCase roots[] = {
+    root("Sixteen", 16, "4"),     root("Two", 2, "1.41421"),
+    root("Ten", 10, "3.16228"),   root("NinetyNine", 99, "9.94987"),
+    root("Zero", 0, "0"),         root("Greatest", 2147483647, "46341"),
+    root("MinusFour", -4, "nan"), root("Least", -2147483648, "nan"),
+};
+INSTANTIATE_TEST_SUITE_P(SquareRoot, Answer, testing::ValuesIn(roots), NameOfCase());
+
+// Negative numbers count the digits of their magnitude.
+AnswerCase count(std::string name, std::int32_t number, int digits) {
+  return {std::move(name), number_menu::print_digit_count, number,
+          "The number contains " + std::to_string(digits) + " digits.\n"};
+}
+const AnswerCase digit_counts[] = {
+    count("Zero", 0, 1),
+    count("Nine", 9, 1),
+    count("Ten", 10, 2),
+    count("NinetyNine", 99, 2),
+    count("Hundred", 100, 3),
+    count("HundredNine", 109, 3),
+    count("Greatest", 2147483647, 10),
+    count("MinusOne", -1, 1),
+    count("MinusTen", -10, 2),
+    count("MinusHundredTwentyThree", -123, 3),
+    count("Least", -2147483648, 10),
+};
+INSTANTIATE_TEST_SUITE_P(DigitCount, Answer, testing::ValuesIn(digit_counts), NameOfCase());
+
+struct PositionCase {
+  std::string name;
+  std::int32_t number;
+  int digits;  // offered in the prompt
+  std::string position_input;
+  std::string answer;  // after the prompt
+};
+
 std::string digit(int position, int value) {
   return "The digit on position " + std::to_string(position) + " is " + std::to_string(value) +
          ".\n";
 }
 const std::string invalid_position = "Error: Invalid position.\n";
 
-TEST(DigitAtPosition, AnswersEveryPositionOrTheError) {
-  const DigitAtCase cases[] = {
-      {105, "1", asked(3, digit(1, 1))},
-      {105, "2", asked(3, digit(2, 0))},
-      {105, "3", asked(3, digit(3, 5))},
-      {105, "0", asked(3, invalid_position)},
-      {105, "4", asked(3, invalid_position)},
-      {105, "-1", asked(3, invalid_position)},
-      {0, "1", asked(1, digit(1, 0))},
-      {7, "1", asked(1, digit(1, 7))},
-      {7, "2", asked(1, invalid_position)},
-      {2147483647, "1", asked(10, digit(1, 2))},
-      {2147483647, "10", asked(10, digit(10, 7))},
-      {-123, "1", asked(3, digit(1, 1))},
-      {-123, "2", asked(3, digit(2, 2))},
-      {-123, "3", asked(3, digit(3, 3))},
-      {-123, "4", asked(3, invalid_position)},
-      {-2147483648, "1", asked(10, digit(1, 2))},
-      {-2147483648, "10", asked(10, digit(10, 8))},
-      {105, "x", asked(3, invalid_position)},
-      {105, "2147483648", asked(3, invalid_position)},
-      {105, "-2147483649", asked(3, invalid_position)},
-      {105, "", asked(3, invalid_position)},
-      {105, " \n ", asked(3, invalid_position)},
-  };
-  for (const auto& c : cases) {
-    std::istringstream in(c.position_input);
-    std::ostringstream out;
-    number_menu::print_digit_at_position(in, out, c.number);
-    EXPECT_EQ(out.str(), c.expected)
-        << "number " << c.number << ", position '" << c.position_input << "'";
-  }
+class DigitAtPosition : public testing::TestWithParam<PositionCase> {};
+TEST_P(DigitAtPosition, AsksOnceThenAnswers) {
+  const PositionCase& c = GetParam();
+  std::istringstream in(c.position_input);
+  std::ostringstream out;
+  number_menu::print_digit_at_position(in, out, c.number);
+  EXPECT_EQ(out.str(), "Enter position from (1 to " + std::to_string(c.digits) + "): " + c.answer);
 }
+const PositionCase positions[] = {
+    {"First", 105, 3, "1", digit(1, 1)},
+    {"Middle", 105, 3, "2", digit(2, 0)},
+    {"Last", 105, 3, "3", digit(3, 5)},
+    {"Zero", 105, 3, "0", invalid_position},
+    {"PastTheLast", 105, 3, "4", invalid_position},
+    {"Negative", 105, 3, "-1", invalid_position},
+    {"OnlyDigitOfZero", 0, 1, "1", digit(1, 0)},
+    {"OnlyDigitOfSeven", 7, 1, "1", digit(1, 7)},
+    {"PastOnlyDigit", 7, 1, "2", invalid_position},
+    {"FirstOfGreatest", 2147483647, 10, "1", digit(1, 2)},
+    {"LastOfGreatest", 2147483647, 10, "10", digit(10, 7)},
+    {"FirstOfNegative", -123, 3, "1", digit(1, 1)},
+    {"MiddleOfNegative", -123, 3, "2", digit(2, 2)},
+    {"LastOfNegative", -123, 3, "3", digit(3, 3)},
+    {"PastLastOfNegative", -123, 3, "4", invalid_position},
+    {"FirstOfLeast", -2147483648, 10, "1", digit(1, 2)},
+    {"LastOfLeast", -2147483648, 10, "10", digit(10, 8)},
+    {"Text", 105, 3, "x", invalid_position},
+    {"AboveRange", 105, 3, "2147483648", invalid_position},
+    {"BelowRange", 105, 3, "-2147483649", invalid_position},
+    {"NoInput", 105, 3, "", invalid_position},
+    {"OnlyWhiteSpace", 105, 3, " \n ", invalid_position},
+};
+INSTANTIATE_TEST_SUITE_P(Positions, DigitAtPosition, testing::ValuesIn(positions), NameOfCase());
 
-struct DialogueCase {
-  std::string input;
+struct TableCase {
+  std::string name;
+  std::int32_t menu_choice;
   std::string expected;
 };
 
-TEST(DigitAtPosition, ReadsThePositionLikeEveryOtherValue) {
-  const DialogueCase cases[] = {
-      {"105 5 3 0 8", pass + asked(3, digit(3, 5)) + pass},
-      {"105\n5\n2\n0\n8\n", pass + asked(3, digit(2, 0)) + pass},
-      // A failed position takes the rest of its line with it.
-      {"105 5 x 1 1\n0 8", pass + asked(3, invalid_position) + pass},
-      {"105 5 99999999999 1 1\n0 8", pass + asked(3, invalid_position) + pass},
-      // The input ends at the position prompt: the next read meets the end too.
-      {"105 5", pass + asked(3, invalid_position) + number_prompt + "\n"},
-      {"-0 5 1 0 8", pass + asked(1, digit(1, 0)) + pass},
-  };
-  for (const auto& c : cases) {
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    number_menu::run_menu(in, out);
-    EXPECT_EQ(out.str(), c.expected) << "input '" << c.input << "'";
-  }
-}
-
-TEST(Table, ChoiceSixWritesTheAdditionTable) {
+class Table : public testing::TestWithParam<TableCase> {};
+TEST_P(Table, WritesTheWholeTable) {
   std::ostringstream out;
-  number_menu::print_table(out, 6);
-  EXPECT_EQ(out.str(), addition_table);
+  number_menu::print_table(out, GetParam().menu_choice);
+  EXPECT_EQ(out.str(), GetParam().expected);
 }
-
-TEST(Table, ChoiceSevenWritesTheMultiplicationTable) {
-  std::ostringstream out;
-  number_menu::print_table(out, 7);
-  EXPECT_EQ(out.str(), multiplication_table);
-}
-
-TEST(Table, NumberChangesNeitherTableAndThePromptFollowsDirectly) {
-  for (const char* number : {"0", "-2147483648", "2147483647", "12"}) {
-    const std::string n = number;
-    std::istringstream in(n + " 6 " + n + " 7 0 8");
-    std::ostringstream out;
-    number_menu::run_menu(in, out);
-    EXPECT_EQ(out.str(), pass + addition_table + pass + multiplication_table + pass)
-        << "number " << number;
-  }
-}
+const TableCase tables[] = {
+    {"Addition", 6, expected_tables::addition_table},
+    {"Multiplication", 7, expected_tables::multiplication_table},
+};
+INSTANTIATE_TEST_SUITE_P(Choices, Table, testing::ValuesIn(tables), NameOfCase());
 
 }  // namespace

@@ -1,15 +1,20 @@
+// The built program, run as a script would run it: redirected input, output to a file.
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>
 
-#include "dialogue_texts.hpp"
+#include "case_table.hpp"
 #include "expected_tables.hpp"
+#include "menu_texts.hpp"
 #include "run_program.hpp"
 
 namespace {
 
-using namespace dialogue_texts;
+using namespace menu_texts;
+using namespace std::string_literals;
+using case_table::NameOfCase;
+using case_table::operator<<;
 
 struct ProcessCase {
   std::string name;
@@ -17,14 +22,6 @@ struct ProcessCase {
   std::string expected;
   bool exit_chosen;  // the run ends with choice 8, so the end-of-run wait follows
 };
-
-std::ostream& operator<<(std::ostream& out, const ProcessCase& c) {
-  return out << c.name;
-}
-
-std::string NameOfCase(const testing::TestParamInfo<ProcessCase>& param_info) {
-  return param_info.param.name;
-}
 
 // The bytes as the dialogue wrote them, and what the platform added after choice 8.
 void expect_dialogue(const ProgramRun& run, const std::string& expected, bool exit_chosen) {
@@ -67,7 +64,7 @@ const ProcessCase sessions[] = {
          invalid_choice + number_prompt + number_error + pass,
      true},
 };
-INSTANTIATE_TEST_SUITE_P(Sessions, Process, testing::ValuesIn(sessions), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(Sessions, Process, testing::ValuesIn(sessions), NameOfCase());
 
 TEST(Process, ClosedStandardInputEndsTheRun) {
 #ifdef _WIN32
@@ -77,7 +74,7 @@ TEST(Process, ClosedStandardInputEndsTheRun) {
 #endif
 }
 
-const std::size_t large = 8 * 1024 * 1024;
+const std::size_t large = std::size_t{8} * 1024 * 1024;
 
 const ProcessCase hostile_inputs[] = {
     {"MegabytesOfDigits", std::string(large, '7') + "\n0 8", number_prompt + number_error + pass,
@@ -85,7 +82,7 @@ const ProcessCase hostile_inputs[] = {
     {"MegabytesOfJunkWithoutLineFeed", std::string(large, '#'),
      number_prompt + number_error + number_prompt + "\n", false},
     {"MegabytesOfBlanks", std::string(large, ' ') + "0 8", pass, true},
-    {"BinaryBytes", std::string("\0\n\xff\xfe\n\xc3\xa9\n0 8", 12),
+    {"BinaryBytes", "\0\n\xff\xfe\n\xc3\xa9\n0 8"s,
      number_prompt + number_error + number_prompt + number_error + number_prompt + number_error +
          pass,
      true},
@@ -103,7 +100,7 @@ const ProcessCase hostile_inputs[] = {
      pass + "Enter position from (1 to 3): Error: Invalid position.\n" + number_prompt + "\n",
      false},
 };
-INSTANTIATE_TEST_SUITE_P(HostileInput, Process, testing::ValuesIn(hostile_inputs), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(HostileInput, Process, testing::ValuesIn(hostile_inputs), NameOfCase());
 
 // Long lines are read as a stream: memory stays flat however long the line.
 TEST(Process, PeakMemoryDoesNotGrowWithTheInput) {

@@ -1,4 +1,4 @@
-// The end-of-run wait on a real pseudo-terminal.
+// The end-of-run wait, and the end of input, on a real pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,7 +17,12 @@
 #include <string>
 #include <thread>
 
+#include "case_table.hpp"
+
 namespace {
+
+using case_table::NameOfCase;
+using case_table::operator<<;
 
 using namespace std::chrono_literals;
 
@@ -197,34 +202,70 @@ TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
 }
 
 struct Interruption {
-  const char* name;
-  const char* keys;   // typed at the wait, or
+  std::string name;
+  std::string keys;   // typed at the wait, or
   int signal_number;  // sent to the program when no keys are typed
   int ends_with;      // the signal the program dies of
 };
 
-TEST(TerminalWait, ASignalDuringTheWaitStillRestoresTheTerminal) {
-  const Interruption cases[] = {
-      {"Ctrl-C", "\x03", 0, SIGINT},
-      {"Ctrl-\\", "\x1c", 0, SIGQUIT},
-      {"SIGTERM", "", SIGTERM, SIGTERM},
-      {"SIGHUP", "", SIGHUP, SIGHUP},
-  };
-  for (const Interruption& c : cases) {
-    SCOPED_TRACE(c.name);
-    TerminalRun run;
-    reach_the_wait(run);
-    if (c.signal_number != 0) {
-      run.send(c.signal_number);
-    } else {
-      run.type(c.keys);
-    }
-    const std::optional<int> status = run.status_after(deadline);
-    ASSERT_TRUE(status);
-    ASSERT_TRUE(WIFSIGNALED(*status));
-    EXPECT_EQ(WTERMSIG(*status), c.ends_with);
-    EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+class SignalAtTheWait : public testing::TestWithParam<Interruption> {};
+
+TEST_P(SignalAtTheWait, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
+  const Interruption& c = GetParam();
+  TerminalRun run;
+  reach_the_wait(run);
+  if (c.signal_number != 0) {
+    run.send(c.signal_number);
+  } else {
+    run.type(c.keys);
   }
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), c.ends_with);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
+
+const Interruption interruptions[] = {
+    {"CtrlC", "\x03", 0, SIGINT},
+    {"CtrlBackslash", "\x1c", 0, SIGQUIT},
+    {"Term", "", SIGTERM, SIGTERM},
+    {"Hangup", "", SIGHUP, SIGHUP},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheWait, testing::ValuesIn(interruptions), NameOfCase());
+
+struct EndOfInputCase {
+  std::string name;
+  std::string typed;   // before Ctrl-D
+  std::string prompt;  // at which Ctrl-D is typed
+};
+
+class EndOfInputAtATerminal : public testing::TestWithParam<EndOfInputCase> {};
+
+// Only choice 8 leads to the wait: when the input ends, the run ends at once.
+TEST_P(EndOfInputAtATerminal, EndsTheRunAtOnceWithoutTheWait) {
+  const EndOfInputCase& c = GetParam();
+  TerminalRun run;
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  run.type(c.typed);
+  run.read_until(c.prompt);
+  const std::size_t shown = run.screen().size();
+  run.type("\x04");
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status) << "the program still waits after the end of input";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_EQ(run.screen().find(wait_prompt), std::string::npos);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const EndOfInputCase ends_of_input[] = {
+    {"AtTheNumberPrompt", "", "Enter number: "},
+    {"AtTheChoicePrompt", "5\n", "Enter a menu choice: "},
+};
+INSTANTIATE_TEST_SUITE_P(CtrlD, EndOfInputAtATerminal, testing::ValuesIn(ends_of_input),
+                         NameOfCase());
 
 }  // namespace

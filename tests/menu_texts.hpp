@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The dialogue's fixed texts, as a user reads them.
-namespace dialogue_texts {
+// The fixed texts of the menu, as a user reads them.
+namespace menu_texts {
 
 inline const std::string number_prompt = "Enter number: ";
 inline const std::string number_error =
@@ -23,4 +23,4 @@ inline const std::string invalid_choice = "Error: Invalid choice\n";
 // One pass up to the choice prompt.
 inline const std::string pass = number_prompt + menu + choice_prompt;
 
-}  // namespace dialogue_texts
+}  // namespace menu_texts

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the dialogue as its standard input and checks what it writes.
+// Feeds arbitrary bytes to the menu as its standard input and checks what it writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue_texts.hpp"
 #include "menu.hpp"
+#include "menu_texts.hpp"
 
 namespace {
 
-using dialogue_texts::choice_prompt;
-using dialogue_texts::menu;
-using dialogue_texts::number_prompt;
+using menu_texts::choice_prompt;
+using menu_texts::menu;
+using menu_texts::number_prompt;
 
 // The menu and the choice prompt that follows it, always together.
 const std::string& menu_block() {
@@ -27,7 +27,7 @@ const std::size_t longest_pass =
 
 void check(bool condition, const char* what) {
   if (!condition) {
-    static_cast<void>(std::fprintf(stderr, "dialogue check failed: %s\n", what));
+    static_cast<void>(std::fprintf(stderr, "menu check failed: %s\n", what));
     std::abort();
   }
 }

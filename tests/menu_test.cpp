@@ -1,36 +1,36 @@
+// The menu loop on string streams: whole sessions, byte for byte.
+#include "menu.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "dialogue_texts.hpp"
-#include "menu.hpp"
+#include "case_table.hpp"
+#include "expected_tables.hpp"
+#include "menu_texts.hpp"
 
 namespace {
 
-using namespace dialogue_texts;
+using namespace menu_texts;
+using case_table::NameOfCase;
+using case_table::operator<<;
+using expected_tables::addition_table;
+using expected_tables::multiplication_table;
 using number_menu::RunEnd;
 
-struct DialogueCase {
+struct MenuCase {
   std::string name;
   std::string input;
   std::string expected;
   RunEnd end;
 };
 
-std::ostream& operator<<(std::ostream& out, const DialogueCase& c) {
-  return out << c.name;
-}
+class Menu : public testing::TestWithParam<MenuCase> {};
 
-std::string NameOfCase(const testing::TestParamInfo<DialogueCase>& param_info) {
-  return param_info.param.name;
-}
-
-class Dialogue : public testing::TestWithParam<DialogueCase> {};
-
-TEST_P(Dialogue, WritesExactlyTheExpectedText) {
-  const DialogueCase& c = GetParam();
+TEST_P(Menu, WritesExactlyTheExpectedText) {
+  const MenuCase& c = GetParam();
   std::istringstream in(c.input);
   std::ostringstream out;
   EXPECT_EQ(number_menu::run_menu(in, out), c.end);
@@ -38,11 +38,16 @@ TEST_P(Dialogue, WritesExactlyTheExpectedText) {
 }
 
 // One answered pass followed by "0 8": the answer, then the exit pass.
-DialogueCase answered(std::string name, std::string input, const std::string& answer) {
+MenuCase answered(std::string name, std::string input, const std::string& answer) {
   return {std::move(name), std::move(input) + " 0 8", pass + answer + pass, RunEnd::exit_chosen};
 }
 
-const DialogueCase main_paths[] = {
+std::string position_asked(int digits, const std::string& answer) {
+  return "Enter position from (1 to " + std::to_string(digits) + "): " + answer;
+}
+const std::string invalid_position = "Error: Invalid position.\n";
+
+const MenuCase main_paths[] = {
     {"EvenThenExit", "42 1 0 8", pass + "The number is even.\n" + pass, RunEnd::exit_chosen},
     {"ExitOnFirstPassAfterReadingNumber", "3 8", pass, RunEnd::exit_chosen},
     {"NumberAndChoiceOnSeparateLines", "42\n1\n0\n8\n", pass + "The number is even.\n" + pass,
@@ -54,30 +59,22 @@ const DialogueCase main_paths[] = {
     {"InputAfterExitIsNotRead", "1 8 2 1", pass, RunEnd::exit_chosen},
     {"PlusSign", "+6 1 0 8", pass + "The number is even.\n" + pass, RunEnd::exit_chosen},
 };
-INSTANTIATE_TEST_SUITE_P(MainPaths, Dialogue, testing::ValuesIn(main_paths), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(MainPaths, Menu, testing::ValuesIn(main_paths), NameOfCase());
 
-const DialogueCase properties[] = {
-    answered("ZeroIsEven", "0 1", "The number is even.\n"),
-    answered("ZeroIsPositive", "0 2", "The number is positive.\n"),
-    answered("MinusSevenIsOdd", "-7 1", "The number is odd.\n"),
-    answered("MinusSevenIsNegative", "-7 2", "The number is negative.\n"),
-    answered("MinusEightIsEven", "-8 1", "The number is even.\n"),
-    answered("LeastIsEven", "-2147483648 1", "The number is even.\n"),
-    answered("LeastIsNegative", "-2147483648 2", "The number is negative.\n"),
-    answered("GreatestIsOdd", "2147483647 1", "The number is odd.\n"),
-    answered("GreatestIsPositive", "2147483647 2", "The number is positive.\n"),
-    answered("RootOf16", "16 3", "The square root is 4"),
-    answered("RootOf2", "2 3", "The square root is 1.41421"),
-    answered("RootOf10", "10 3", "The square root is 3.16228"),
-    answered("RootOf99", "99 3", "The square root is 9.94987"),
-    answered("RootOf0", "0 3", "The square root is 0"),
-    answered("RootOfGreatest", "2147483647 3", "The square root is 46341"),
-    answered("RootOfNegative", "-4 3", "The square root is nan"),
-    answered("RootOfLeast", "-2147483648 3", "The square root is nan"),
+// Each choice reaches its own action with the number read in the same pass.
+const MenuCase each_choice[] = {
+    answered("Parity", "-7 1", "The number is odd.\n"),
+    answered("Sign", "-1 2", "The number is negative.\n"),
+    // The root ends without a line end: the next prompt follows on the same line.
+    answered("SquareRoot", "2 3", "The square root is 1.41421"),
+    answered("DigitCount", "-123 4", "The number contains 3 digits.\n"),
+    answered("DigitAtPosition", "105 5 3", position_asked(3, "The digit on position 3 is 5.\n")),
+    answered("AdditionTable", "-2147483648 6", addition_table),
+    answered("MultiplicationTable", "2147483647 7", multiplication_table),
 };
-INSTANTIATE_TEST_SUITE_P(NumberProperties, Dialogue, testing::ValuesIn(properties), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(EachChoice, Menu, testing::ValuesIn(each_choice), NameOfCase());
 
-const DialogueCase invalid_choices[] = {
+const MenuCase invalid_choices[] = {
     answered("Zero", "5 0", invalid_choice),
     answered("Nine", "5 9", invalid_choice),
     answered("Negative", "5 -1", invalid_choice),
@@ -94,10 +91,12 @@ const DialogueCase invalid_choices[] = {
      pass + "The number is even.\n" + pass + invalid_choice + pass, RunEnd::exit_chosen},
     {"TrailingTextStaysForNextRead", "12abc", pass + invalid_choice + number_prompt + "\n",
      RunEnd::end_of_input},
+    // The number read stops at the point, which then answers the choice prompt.
+    {"DecimalPoint", "1.5\n0 8", pass + invalid_choice + pass, RunEnd::exit_chosen},
 };
-INSTANTIATE_TEST_SUITE_P(InvalidChoice, Dialogue, testing::ValuesIn(invalid_choices), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(InvalidChoice, Menu, testing::ValuesIn(invalid_choices), NameOfCase());
 
-const DialogueCase failed_numbers[] = {
+const MenuCase failed_numbers[] = {
     {"Text", "abc\n16 3 0 8", number_prompt + number_error + pass + "The square root is 4" + pass,
      RunEnd::exit_chosen},
     {"AboveRangeDiscardsLine", "2147483648 1\n0 8", number_prompt + number_error + pass,
@@ -112,9 +111,25 @@ const DialogueCase failed_numbers[] = {
     {"TextWithoutLineFeed", "junk", number_prompt + number_error + number_prompt + "\n",
      RunEnd::end_of_input},
 };
-INSTANTIATE_TEST_SUITE_P(FailedNumberRead, Dialogue, testing::ValuesIn(failed_numbers), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(FailedNumberRead, Menu, testing::ValuesIn(failed_numbers), NameOfCase());
 
-const DialogueCase end_of_input[] = {
+const MenuCase position_reads[] = {
+    {"OnSeparateLines", "105\n5\n2\n0\n8\n",
+     pass + position_asked(3, "The digit on position 2 is 0.\n") + pass, RunEnd::exit_chosen},
+    // A failed position takes the rest of its line with it.
+    {"TextDiscardsLine", "105 5 x 1 1\n0 8", pass + position_asked(3, invalid_position) + pass,
+     RunEnd::exit_chosen},
+    {"AboveRangeDiscardsLine", "105 5 99999999999 1 1\n0 8",
+     pass + position_asked(3, invalid_position) + pass, RunEnd::exit_chosen},
+    // The input ends at the position prompt: the next read meets the end too.
+    {"EndOfInput", "105 5", pass + position_asked(3, invalid_position) + number_prompt + "\n",
+     RunEnd::end_of_input},
+    {"MinusZeroIsZero", "-0 5 1 0 8",
+     pass + position_asked(1, "The digit on position 1 is 0.\n") + pass, RunEnd::exit_chosen},
+};
+INSTANTIATE_TEST_SUITE_P(PositionRead, Menu, testing::ValuesIn(position_reads), NameOfCase());
+
+const MenuCase end_of_input[] = {
     {"Empty", "", number_prompt + "\n", RunEnd::end_of_input},
     {"OnlyWhiteSpace", " \n\t\n  ", number_prompt + "\n", RunEnd::end_of_input},
     {"AtChoicePrompt", "7", pass + "\n", RunEnd::end_of_input},
@@ -124,7 +139,7 @@ const DialogueCase end_of_input[] = {
     {"ExitReadAsNumber", "42 1 8", pass + "The number is even.\n" + pass + "\n",
      RunEnd::end_of_input},
 };
-INSTANTIATE_TEST_SUITE_P(EndOfInput, Dialogue, testing::ValuesIn(end_of_input), NameOfCase);
+INSTANTIATE_TEST_SUITE_P(EndOfInput, Menu, testing::ValuesIn(end_of_input), NameOfCase());
 
 // Records how much had been written at each flush.
 class FlushRecorder : public std::stringbuf {
@@ -138,7 +153,7 @@ class FlushRecorder : public std::stringbuf {
   }
 };
 
-TEST(DialogueFlush, FlushesBeforeEveryReadAndAfterAnInvalidChoiceOnly) {
+TEST(MenuFlush, FlushesBeforeEveryReadAndAfterAnInvalidChoiceOnly) {
   std::istringstream in("5 9 105 5 2 0 8");
   FlushRecorder recorder;
   std::ostream out(&recorder);

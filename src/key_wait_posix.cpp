@@ -1,21 +1,5 @@
 #include "key_wait.hpp"
 
-#ifdef _WIN32
-
-#include <cstdlib>
-
-namespace number_menu {
-
-void wait_for_key(std::ostream& out) {
-  out.flush();
-  // The command interpreter writes its own prompt and waits; its result does not matter.
-  static_cast<void>(std::system("pause"));
-}
-
-}  // namespace number_menu
-
-#else
-
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,5 +78,3 @@ void wait_for_key(std::ostream& out) {
 }
 
 }  // namespace number_menu
-
-#endif
