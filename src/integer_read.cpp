@@ -5,7 +5,9 @@
 namespace number_menu {
 
 ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value) {
-  out.flush();
+  if (!out.flush()) {
+    return ReadStatus::output_failed;
+  }
   in >> std::ws;
   if (in.peek() == std::istream::traits_type::eof()) {
     return ReadStatus::end_of_input;

@@ -78,9 +78,9 @@ void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
   }
 }
 
-}  // namespace
-
-RunEnd run_menu(std::istream& in, std::ostream& out) {
+// The passes until Exit or the end of the input. A read meets a failed output as the end: every
+// read flushes first, so the run stops at the first flush that fails and reads nothing more.
+RunEnd run_passes(std::istream& in, std::ostream& out) {
   std::int32_t number = 0;
   std::int32_t menu_choice = 0;
   while (menu_choice != exit_choice) {
@@ -90,7 +90,7 @@ RunEnd run_menu(std::istream& in, std::ostream& out) {
       out << "Error: Enter a whole number from -2147483648 to 2147483647.\n";
       continue;
     }
-    if (status == ReadStatus::end_of_input) {
+    if (status != ReadStatus::value) {
       out << '\n';
       return RunEnd::end_of_input;
     }
@@ -98,17 +98,25 @@ RunEnd run_menu(std::istream& in, std::ostream& out) {
     write_menu(out);
     out << "Enter a menu choice: ";
     status = read_integer(in, out, menu_choice);
-    if (status == ReadStatus::end_of_input) {
-      out << '\n';
-      return RunEnd::end_of_input;
-    }
     if (status == ReadStatus::invalid) {
       // A failed read stores no choice; the last one must not run again.
       menu_choice = 0;
+    } else if (status != ReadStatus::value) {
+      out << '\n';
+      return RunEnd::end_of_input;
     }
     run_choice(in, out, number, menu_choice);
   }
   return RunEnd::exit_chosen;
+}
+
+}  // namespace
+
+RunEnd run_menu(std::istream& in, std::ostream& out) {
+  const RunEnd end = run_passes(in, out);
+  // The one judgement of the output: a stream that failed stays failed, so this flush tells
+  // whether everything the dialogue wrote has gone out.
+  return out.flush() ? end : RunEnd::output_failed;
 }
 
 }  // namespace number_menu

@@ -69,4 +69,14 @@ const ReadCase ends[] = {
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, IntegerRead, testing::ValuesIn(ends), NameOfCase());
 
+TEST(IntegerRead, ReadsNothingOnceTheOutputHasFailed) {
+  std::istringstream in("42 1");
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  std::int32_t value = untouched;
+  EXPECT_EQ(number_menu::read_integer(in, out, value), ReadStatus::output_failed);
+  EXPECT_EQ(value, untouched);
+  EXPECT_EQ(in.tellg(), 0);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,34 +142,42 @@ const MenuCase end_of_input[] = {
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, Menu, testing::ValuesIn(end_of_input), NameOfCase());
 
-// Records how much had been written at each flush.
+// Records how much had been written at each flush, and refuses the flush numbered `fail_at`
+// (from 1) as a full disk or a closed pipe would.
 class FlushRecorder : public std::stringbuf {
  public:
+  explicit FlushRecorder(std::size_t fail_at = 0) : fail_at_(fail_at) {}
   std::vector<std::size_t> flushed_at;
 
  protected:
   int sync() override {
     flushed_at.push_back(str().size());
-    return 0;
+    return flushed_at.size() == fail_at_ ? -1 : 0;
   }
+
+ private:
+  std::size_t fail_at_;
 };
 
-TEST(MenuFlush, FlushesBeforeEveryReadAndAfterAnInvalidChoiceOnly) {
-  std::istringstream in("5 9 105 5 2 0 8");
+const std::string flush_session = "5 9 105 5 2 0 8";
+
+TEST(MenuFlush, FlushesBeforeEveryReadAfterAnInvalidChoiceAndAtTheEndOnly) {
+  std::istringstream in(flush_session);
   FlushRecorder recorder;
   std::ostream out(&recorder);
-  number_menu::run_menu(in, out);
+  EXPECT_EQ(number_menu::run_menu(in, out), RunEnd::exit_chosen);
 
-  // The dialogue, cut where it must be flushed.
+  // The dialogue, cut where it must be flushed; the last flush comes before the wait.
   const std::string pieces[] = {
       number_prompt,
       menu + choice_prompt,
       invalid_choice,
       number_prompt,
       menu + choice_prompt,
-      "Enter position from (1 to 3): ",
+      position_asked(3, ""),
       "The digit on position 2 is 0.\n" + number_prompt,
       menu + choice_prompt,
+      "",
   };
   std::vector<std::size_t> expected;
   std::size_t written = 0;
@@ -179,5 +188,43 @@ TEST(MenuFlush, FlushesBeforeEveryReadAndAfterAnInvalidChoiceOnly) {
   EXPECT_EQ(recorder.flushed_at, expected);
   EXPECT_EQ(recorder.str().size(), written);
 }
+
+struct FailedOutputCase {
+  std::string name;
+  std::string input;
+  std::size_t failing_flush;
+  std::string written;  // all the dialogue wrote, up to the flush that failed
+  std::string unread;   // the input left as it was
+};
+
+class MenuOutputFails : public testing::TestWithParam<FailedOutputCase> {};
+
+TEST_P(MenuOutputFails, StopsAtTheFailedFlushAndReadsNothingMore) {
+  const FailedOutputCase& c = GetParam();
+  std::istringstream in(c.input);
+  FlushRecorder recorder(c.failing_flush);
+  std::ostream out(&recorder);
+  EXPECT_EQ(number_menu::run_menu(in, out), RunEnd::output_failed);
+  EXPECT_EQ(recorder.str(), c.written);
+  EXPECT_EQ(recorder.flushed_at.size(), c.failing_flush) << "flushed again after the failure";
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            c.unread);
+}
+
+const FailedOutputCase failed_outputs[] = {
+    {"FirstNumberPrompt", flush_session, 1, number_prompt, flush_session},
+    {"ChoicePrompt", flush_session, 2, pass, " 9 105 5 2 0 8"},
+    {"AfterInvalidChoice", flush_session, 3, pass + invalid_choice, " 105 5 2 0 8"},
+    {"LaterNumberPrompt", flush_session, 4, pass + invalid_choice + number_prompt, " 105 5 2 0 8"},
+    {"PositionPrompt", flush_session, 6, pass + invalid_choice + pass + position_asked(3, ""),
+     " 2 0 8"},
+    // Exit was chosen, but the dialogue did not reach the screen: no wait follows.
+    {"BeforeTheWait", flush_session, 9,
+     pass + invalid_choice + pass + position_asked(3, "The digit on position 2 is 0.\n") + pass,
+     ""},
+    {"LineEndAtTheEndOfInput", "42", 3, pass + "\n", ""},
+};
+INSTANTIATE_TEST_SUITE_P(AtEachFlush, MenuOutputFails, testing::ValuesIn(failed_outputs),
+                         NameOfCase());
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The built program, run as a script would run it: redirected input, output to a file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -67,10 +68,63 @@ const ProcessCase sessions[] = {
 INSTANTIATE_TEST_SUITE_P(Sessions, Process, testing::ValuesIn(sessions), NameOfCase());
 
 TEST(Process, ClosedStandardInputEndsTheRun) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the command interpreter cannot start a program without standard input";
+  expect_dialogue(run_number_menu("", {.in = StandardInput::closed}), number_prompt + "\n", false);
+}
+
+// Output that cannot be written is the one failure: the run stops at once and says so.
+struct LostOutputCase {
+  std::string name;
+  RunSetup setup;
+  std::string reason;  // as the system words it; empty: whatever the C runtime says
+};
+
+class LostOutput : public testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutput, EndsAtOnceWithOneLineOnStandardErrorAndStatusOne) {
+  const LostOutputCase& c = GetParam();
+  const ProgramRun run = run_number_menu("105\n1\n", c.setup);
+  ASSERT_FALSE(run.timed_out) << "the run did not end by itself";
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.end_signal;
+  EXPECT_EQ(run.exit_code, 1);
+  // Exactly one line.
+  const std::string line = without_carriage_returns(run.err);
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  const std::string start = "number-menu: cannot write to standard output: ";
+  EXPECT_EQ(line.substr(0, start.size()), start);
+  if (!c.reason.empty()) {
+    EXPECT_EQ(line.substr(start.size()), c.reason + "\n");
+  }
+}
+
+const LostOutputCase lost_outputs[] = {
+#ifndef _WIN32
+    {"FullDevice", {.out = StandardOutput::full_device}, "No space left on device"},
+    // The full device fails the first prompt, so the input still open is never waited on.
+    {"FullDeviceWhileInputStaysOpen",
+     {.in = StandardInput::open_pipe, .out = StandardOutput::full_device},
+     "No space left on device"},
+    {"GoneReaderWithSigpipeIgnored",
+     {.out = StandardOutput::gone_reader, .sigpipe_ignored = true},
+     "Broken pipe"},
 #else
-  expect_dialogue(run_number_menu("", StandardInput::closed), number_prompt + "\n", false);
+    // Without SIGPIPE, the write to a pipe without a reader fails; wine's C runtime calls the
+    // reason "Invalid argument".
+    {"GoneReader", {.out = StandardOutput::gone_reader}, ""},
+#endif
+    {"Closed", {.out = StandardOutput::closed}, "Bad file descriptor"},
+};
+INSTANTIATE_TEST_SUITE_P(StandardOutput, LostOutput, testing::ValuesIn(lost_outputs), NameOfCase());
+
+// As for every filter: a reader that goes away ends the program by SIGPIPE.
+TEST(Process, AGoneReaderEndsTheRunBySigpipe) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no SIGPIPE";
+#else
+  const ProgramRun run = run_number_menu("105\n1\n0 8\n", {.out = StandardOutput::gone_reader});
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_FALSE(run.exited);
+  EXPECT_EQ(run.end_signal, SIGPIPE);
+  EXPECT_EQ(run.err, "");
 #endif
 }
 

@@ -2,21 +2,27 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 #endif
 
 namespace {
@@ -33,13 +39,15 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// No run of the program under test takes this long; one that does is stuck, and is killed.
+constexpr std::chrono::seconds deadline{60};
+
 // Files rather than pipes: no deadlock however much the program reads or writes.
 struct RunFiles {
   fs::path in, out, err;
   RunFiles() {
     static std::atomic<int> counter{0};
 #ifdef _WIN32
-    // Relative names: the command interpreter needs no quoting for them.
     const fs::path dir = ".";
     const int process_id = _getpid();
 #else
@@ -78,18 +86,77 @@ std::string without_carriage_returns(const std::string& text) {
 
 #ifdef _WIN32
 
-ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
+namespace {
+
+// A handle the program inherits, or none.
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD creation) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, creation,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void close_handle(HANDLE handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+  }
+}
+
+}  // namespace
+
+// Started directly, not through the command interpreter, so its standard handles are exactly the
+// ones given here. /dev/full and an input pipe left open have no counterpart in these tests.
+ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   ProgramRun run;
-  if (mode == StandardInput::closed) {
+  if (setup.in == StandardInput::open_pipe || setup.out == StandardOutput::full_device) {
     return run;
   }
   const RunFiles files;
   write_file(files.in, input);
-  const std::string command = std::string(NUMBER_MENU_EXE) + " <" + files.in.filename().string() +
-                              " >" + files.out.filename().string() + " 2>" +
-                              files.err.filename().string();
-  run.exit_code = std::system(command.c_str());
-  run.exited = true;
+  HANDLE in = nullptr;
+  HANDLE out = nullptr;
+  if (setup.in == StandardInput::file) {
+    in = inheritable(files.in, GENERIC_READ, OPEN_EXISTING);
+  }
+  if (setup.out == StandardOutput::file) {
+    out = inheritable(files.out, GENERIC_WRITE, CREATE_ALWAYS);
+  } else if (setup.out == StandardOutput::gone_reader) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader = nullptr;
+    if (CreatePipe(&reader, &out, &inherit, 0) != 0) {
+      CloseHandle(reader);
+    }
+  }
+  HANDLE err = inheritable(files.err, GENERIC_WRITE, CREATE_ALWAYS);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  char command_line[] = NUMBER_MENU_EXE;
+  const bool started = CreateProcessA(NUMBER_MENU_EXE, command_line, nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process) != 0;
+  close_handle(in);
+  close_handle(out);
+  close_handle(err);
+  if (!started) {
+    return run;
+  }
+  const auto limit = static_cast<DWORD>(std::chrono::milliseconds(deadline).count());
+  if (WaitForSingleObject(process.hProcess, limit) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    run.timed_out = true;
+  } else {
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    run.exited = true;
+    run.exit_code = static_cast<int>(code);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
   run.out = read_file(files.out);
   run.err = read_file(files.err);
   return run;
@@ -99,23 +166,55 @@ ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
 
 namespace {
 
-// Starts the program with the given file actions applied, with an empty environment, and
-// returns its process id, or -1. The actions are used up.
-pid_t spawn_number_menu(posix_spawn_file_actions_t& actions) {
+// Starts the program with the given file actions applied, with an empty environment and
+// SIGPIPE as asked, and returns its process id, or -1. The actions are used up.
+pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignored = false) {
   char program[] = NUMBER_MENU_EXE;
   char* const argv[] = {program, nullptr};
   char* const envp[] = {nullptr};
+  // An ignored signal stays ignored across exec; a default one is set to the default explicitly,
+  // whatever this test process was started with.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  if (sigpipe_ignored) {
+    sigaction(SIGPIPE, &ignore, &previous);
+  } else {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp);
+  const int spawned = posix_spawn(&pid, program, &actions, &attributes, argv, envp);
+  if (sigpipe_ignored) {
+    sigaction(SIGPIPE, &previous, nullptr);
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// The wait status, or nothing when the program was still running at the deadline and was killed.
+std::optional<int> wait_for(pid_t pid) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      return status;
+    }
+    if (ended < 0 && errno != EINTR) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return std::nullopt;
 }
 
 // The high-water mark of the process's own memory since its exec.
@@ -160,29 +259,78 @@ bool read_until(int fd, const std::string& awaited) {
 
 }  // namespace
 
-ProgramRun run_number_menu(const std::string& input, StandardInput mode) {
+ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   ProgramRun run;
   const RunFiles files;
   write_file(files.in, input);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (mode == StandardInput::closed) {
-    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, files.in.c_str(), O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = spawn_number_menu(actions);
-  if (pid < 0) {
+  // The input pipe is filled before the start, so a program that never reads cannot block this
+  // one; its writing end stays open here while the program runs.
+  int input_pipe[2] = {-1, -1};
+  if (setup.in == StandardInput::open_pipe && pipe(input_pipe) != 0) {
     return run;
   }
-  const int status = wait_for(pid);
-  run.exited = WIFEXITED(status);
-  run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+  int output_pipe[2] = {-1, -1};
+  if (setup.out == StandardOutput::gone_reader && pipe(output_pipe) != 0) {
+    return run;
+  }
+  if (output_pipe[0] >= 0) {
+    close(output_pipe[0]);
+  }
+  if (input_pipe[1] >= 0 && !write_all(input_pipe[1], input)) {
+    close(input_pipe[0]);
+    close(input_pipe[1]);
+    return run;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  switch (setup.in) {
+    case StandardInput::file:
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, files.in.c_str(), O_RDONLY, 0);
+      break;
+    case StandardInput::closed:
+      posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+      break;
+    case StandardInput::open_pipe:
+      posix_spawn_file_actions_adddup2(&actions, input_pipe[0], STDIN_FILENO);
+      posix_spawn_file_actions_addclose(&actions, input_pipe[1]);
+      break;
+  }
+  switch (setup.out) {
+    case StandardOutput::file:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.out.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      break;
+    case StandardOutput::full_device:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+      break;
+    case StandardOutput::closed:
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+      break;
+    case StandardOutput::gone_reader:
+      posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
+      break;
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored);
+  for (const int end : {input_pipe[0], output_pipe[1]}) {
+    if (end >= 0) {
+      close(end);
+    }
+  }
+  const std::optional<int> status = pid < 0 ? std::nullopt : wait_for(pid);
+  if (input_pipe[1] >= 0) {
+    close(input_pipe[1]);
+  }
+  if (status) {
+    run.exited = WIFEXITED(*status);
+    run.exit_code = run.exited ? WEXITSTATUS(*status) : -1;
+    run.end_signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
+  } else {
+    run.timed_out = pid >= 0;
+  }
   run.out = read_file(files.out);
   run.err = read_file(files.err);
   return run;

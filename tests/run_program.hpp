@@ -2,17 +2,37 @@
 
 #include <string>
 
-// Runs the built program as a separate process, the way a script would.
+// Runs the built program as a separate process, the way a script or a launcher would.
+
+enum class StandardInput {
+  file,       // the input, from a file
+  closed,     // no standard input at all
+  open_pipe,  // the input through a pipe that stays open until the program has ended
+};
+
+enum class StandardOutput {
+  file,         // kept, and returned
+  full_device,  // /dev/full: every write fails (POSIX only)
+  closed,       // no standard output at all
+  gone_reader,  // a pipe whose reader has already closed it
+};
+
+struct RunSetup {
+  StandardInput in = StandardInput::file;
+  StandardOutput out = StandardOutput::file;
+  bool sigpipe_ignored = false;  // started as some launchers and services start programs
+};
+
 struct ProgramRun {
-  bool exited = false;  // false: killed by a signal, or could not be started
+  bool exited = false;  // false: ended by a signal, killed at the deadline, or not started
   int exit_code = -1;
-  std::string out;
+  int end_signal = 0;      // the signal that ended it (POSIX)
+  bool timed_out = false;  // still running at the deadline, so it was killed
+  std::string out;         // what it wrote, when its output went to a file
   std::string err;
 };
 
-enum class StandardInput { text, closed };
-
-ProgramRun run_number_menu(const std::string& input, StandardInput mode = StandardInput::text);
+ProgramRun run_number_menu(const std::string& input, const RunSetup& setup = {});
 
 // Writes `input` through a pipe that stays open, waits until the output ends with `awaited`,
 // and returns the program's peak resident memory at that moment (VmHWM), then closes its input.
