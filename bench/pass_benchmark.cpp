@@ -1,4 +1,4 @@
-// One pass of the dialogue per menu choice, in-process on string streams.
+// One pass of the menu per choice, in-process on string streams.
 #include <benchmark/benchmark.h>
 
 #include <array>

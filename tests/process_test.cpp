@@ -24,15 +24,15 @@ struct ProcessCase {
   bool exit_chosen;  // the run ends with choice 8, so the end-of-run wait follows
 };
 
-// The bytes as the dialogue wrote them, and what the platform added after choice 8.
-void expect_dialogue(const ProgramRun& run, const std::string& expected, bool exit_chosen) {
+// The bytes as the menu wrote them, and what the platform added after choice 8.
+void expect_output(const ProgramRun& run, const std::string& expected, bool exit_chosen) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
 #ifdef _WIN32
   const std::string out = without_carriage_returns(run.out);
   if (exit_chosen) {
-    // The command interpreter's own pause prompt follows the dialogue.
+    // The command interpreter's own pause prompt follows the menu's text.
     ASSERT_EQ(out.substr(0, expected.size()), expected);
     EXPECT_NE(out.find("Press any key", expected.size()), std::string::npos) << out;
     return;
@@ -47,9 +47,9 @@ void expect_dialogue(const ProgramRun& run, const std::string& expected, bool ex
 
 class Process : public testing::TestWithParam<ProcessCase> {};
 
-TEST_P(Process, RedirectedInputGivesTheExactDialogue) {
+TEST_P(Process, RedirectedInputGivesExactlyTheExpectedText) {
   const ProcessCase& c = GetParam();
-  expect_dialogue(run_number_menu(c.input), c.expected, c.exit_chosen);
+  expect_output(run_number_menu(c.input), c.expected, c.exit_chosen);
 }
 
 const ProcessCase sessions[] = {
@@ -68,7 +68,7 @@ const ProcessCase sessions[] = {
 INSTANTIATE_TEST_SUITE_P(Sessions, Process, testing::ValuesIn(sessions), NameOfCase());
 
 TEST(Process, ClosedStandardInputEndsTheRun) {
-  expect_dialogue(run_number_menu("", {.in = StandardInput::closed}), number_prompt + "\n", false);
+  expect_output(run_number_menu("", {.in = StandardInput::closed}), number_prompt + "\n", false);
 }
 
 // Output that cannot be written is the one failure: the run stops at once and says so.
