@@ -198,6 +198,11 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
   return spawned == 0 ? pid : -1;
 }
 
+// The program's `fd` goes to `path`, created afresh.
+void add_new_file(posix_spawn_file_actions_t& actions, int fd, const fs::path& path) {
+  posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
 // The wait status, or nothing when the program was still running at the deadline and was killed.
 std::optional<int> wait_for(pid_t pid) {
   const auto end = std::chrono::steady_clock::now() + deadline;
@@ -299,8 +304,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   }
   switch (setup.out) {
     case StandardOutput::file:
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.out.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      add_new_file(actions, STDOUT_FILENO, files.out);
       break;
     case StandardOutput::full_device:
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
@@ -312,8 +316,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
       break;
   }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  add_new_file(actions, STDERR_FILENO, files.err);
   const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored);
   for (const int end : {input_pipe[0], output_pipe[1]}) {
     if (end >= 0) {
