@@ -1,11 +1,13 @@
 #include "actions.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string_view>
 
 #include "integer_read.hpp"
+#include "text_output.hpp"
 
 namespace number_menu {
 
@@ -69,49 +71,63 @@ constexpr TableText multiplication_table =
 }  // namespace
 
 void print_parity(std::ostream& out, std::int32_t number) {
-  out << (number % 2 == 0 ? "The number is even.\n" : "The number is odd.\n");
+  put_text(out, number % 2 == 0 ? "The number is even.\n" : "The number is odd.\n");
 }
 
 void print_sign(std::ostream& out, std::int32_t number) {
-  out << (number < 0 ? "The number is negative.\n" : "The number is positive.\n");
+  put_text(out, number < 0 ? "The number is negative.\n" : "The number is positive.\n");
 }
 
 void print_square_root(std::ostream& out, std::int32_t number) {
   const double root = std::sqrt(static_cast<double>(number));
-  out << "The square root is ";
+  put_text(out, "The square root is ");
   // Streams spell NaN differently from one platform to the next ("-nan" here).
   if (std::isnan(root)) {
-    out << "nan";
-  } else {
-    out << root;
+    put_text(out, "nan");
+    return;
   }
+  // A stream's default notation: six significant digits, no trailing zeros. Every root is below
+  // 2^16, so it never takes an exponent.
+  std::array<char, 16> text{};
+  const char* const end =
+      std::to_chars(text.data(), text.data() + text.size(), root, std::chars_format::general, 6)
+          .ptr;
+  put_text(out, std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 void print_digit_count(std::ostream& out, std::int32_t number) {
-  out << "The number contains " << digit_count(number) << " digits.\n";
+  put_text(out, "The number contains ");
+  put_number(out, digit_count(number));
+  put_text(out, " digits.\n");
 }
 
 void print_digit_at_position(std::istream& in, std::ostream& out, std::int32_t number) {
   const std::int32_t count = digit_count(number);
-  out << "Enter position from (1 to " << count << "): ";
+  put_text(out, "Enter position from (1 to ");
+  put_number(out, count);
+  put_text(out, "): ");
   // A read that stores nothing leaves the position out of range.
   std::int32_t position = 0;
   read_integer(in, out, position);
   if (position < 1 || position > count) {
-    out << "Error: Invalid position.\n";
+    put_text(out, "Error: Invalid position.\n");
     return;
   }
   std::uint32_t rest = magnitude(number);
   for (std::int32_t step = position; step < count; ++step) {
     rest /= 10;
   }
-  out << "The digit on position " << position << " is " << rest % 10 << ".\n";
+  put_text(out, "The digit on position ");
+  put_number(out, position);
+  put_text(out, " is ");
+  put_number(out, static_cast<std::int32_t>(rest % 10));
+  put_text(out, ".\n");
 }
 
 void print_table(std::ostream& out, std::int32_t menu_choice) {
   constexpr std::int32_t addition_choice = 6;
   const TableText& table = menu_choice == addition_choice ? addition_table : multiplication_table;
-  out << std::string_view(table.data(), table.size());
+  put_text(out, std::string_view(table.data(), table.size()));
 }
 
 }  // namespace number_menu

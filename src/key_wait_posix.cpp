@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "key_wait.hpp"
+#include "text_output.hpp"
 
 namespace number_menu {
 
@@ -105,13 +106,34 @@ enum class KeyRead {
   none,         // the terminal has gone, or cannot be read
 };
 
-KeyRead read_first_byte() {
-  char byte = 0;
-  const ssize_t got = read(STDIN_FILENO, &byte, 1);
-  if (got == 1) {
-    return KeyRead::key;
+// The error number is kept in `error` when the terminal cannot be read.
+KeyRead read_first_byte(int& error) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) {
+      return KeyRead::key;
+    }
+    if (got == 0) {
+      return KeyRead::none;
+    }
+    if (errno == EINTR) {
+      return KeyRead::interrupted;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = errno;
+      return KeyRead::none;
+    }
+    // A terminal left non-blocking: wait for the key as on any other.
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (poll(&ready, 1, -1) < 0) {
+      if (errno == EINTR) {
+        return KeyRead::interrupted;
+      }
+      error = errno;
+      return KeyRead::none;
+    }
   }
-  return got < 0 && errno == EINTR ? KeyRead::interrupted : KeyRead::none;
 }
 
 // Reads and drops the rest of the key press, so none of it reaches the next reader.
@@ -122,8 +144,11 @@ void drop_rest_of_key_press() {
   for (auto left = key_press_time; left.count() > 0;
        left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now())) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0 ||
-        read(STDIN_FILENO, bytes.data(), bytes.size()) <= 0) {
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      return;
+    }
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
       return;
     }
   }
@@ -132,16 +157,21 @@ void drop_rest_of_key_press() {
 }  // namespace
 
 // No command interpreter here: a "pause" looked up on the search path could be any program.
-void wait_for_key(std::ostream& out) {
+KeyWait wait_for_key(std::ostream& out) {
   constexpr std::string_view prompt = "Press any key to continue . . . ";
+  KeyWait result;
+  result.output_written = flush_text(out);
   // A script's run must end without waiting.
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
-    return;
+  if (!result.output_written || isatty(STDIN_FILENO) == 0 ||
+      tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
+    return result;
   }
   const SignalGuard guard;
-  // Whatever the terminal was left with (`stty min 0`, say), a read waits for one byte.
+  // Whatever the terminal was left with (`stty min 0`, say), a read waits for one byte. Without
+  // flow control, Ctrl-S and Ctrl-Q are keys too, and cannot freeze the program's own output.
   termios key_settings = saved_settings;
   key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
   key_settings.c_cc[VMIN] = 1;
   key_settings.c_cc[VTIME] = 0;
   bool prompted = false;
@@ -155,12 +185,12 @@ void wait_for_key(std::ostream& out) {
       }
       break;
     }
-    out << prompt;
-    if (!out.flush()) {
+    put_text(out, prompt);
+    if (!flush_text(out)) {
       break;
     }
     prompted = true;
-    got = read_first_byte();
+    got = read_first_byte(result.read_error);
     if (got == KeyRead::key) {
       drop_rest_of_key_press();
     }
@@ -168,9 +198,10 @@ void wait_for_key(std::ostream& out) {
   // Nothing else to try if this fails: the terminal has gone.
   static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings));
   if (prompted) {
-    out << '\n';
-    out.flush();
+    put_text(out, "\n");
   }
+  result.output_written = flush_text(out);
+  return result;
 }
 
 }  // namespace number_menu

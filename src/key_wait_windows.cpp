@@ -2,13 +2,18 @@
 #include <cstdlib>
 
 #include "key_wait.hpp"
+#include "text_output.hpp"
 
 namespace number_menu {
 
-void wait_for_key(std::ostream& out) {
-  out.flush();
-  // The command interpreter writes its own prompt and waits; its result does not matter.
-  static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c): the platform's own wait
+KeyWait wait_for_key(std::ostream& out) {
+  KeyWait result;
+  result.output_written = flush_text(out);
+  if (result.output_written) {
+    // The command interpreter writes its own prompt and waits; its result does not matter.
+    static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c): the platform's own wait
+  }
+  return result;
 }
 
 }  // namespace number_menu

@@ -7,6 +7,7 @@
 
 #include "actions.hpp"
 #include "integer_read.hpp"
+#include "text_output.hpp"
 
 namespace number_menu {
 
@@ -44,7 +45,7 @@ constexpr std::array<char, menu_size> menu_block = [] {
 }();
 
 void write_menu(std::ostream& out) {
-  out << std::string_view(menu_block.data(), menu_block.size());
+  put_text(out, std::string_view(menu_block.data(), menu_block.size()));
 }
 
 void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
@@ -72,8 +73,8 @@ void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
     case exit_choice:
       break;
     default:
-      out << "Error: Invalid choice\n";
-      out.flush();
+      put_text(out, "Error: Invalid choice\n");
+      flush_text(out);
       break;
   }
 }
@@ -84,25 +85,25 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
   std::int32_t number = 0;
   std::int32_t menu_choice = 0;
   while (menu_choice != exit_choice) {
-    out << "Enter number: ";
+    put_text(out, "Enter number: ");
     ReadStatus status = read_integer(in, out, number);
     if (status == ReadStatus::invalid) {
-      out << "Error: Enter a whole number from -2147483648 to 2147483647.\n";
+      put_text(out, "Error: Enter a whole number from -2147483648 to 2147483647.\n");
       continue;
     }
     if (status != ReadStatus::value) {
-      out << '\n';
+      put_text(out, "\n");
       return RunEnd::end_of_input;
     }
 
     write_menu(out);
-    out << "Enter a menu choice: ";
+    put_text(out, "Enter a menu choice: ");
     status = read_integer(in, out, menu_choice);
     if (status == ReadStatus::invalid) {
       // A failed read stores no choice; the last one must not run again.
       menu_choice = 0;
     } else if (status != ReadStatus::value) {
-      out << '\n';
+      put_text(out, "\n");
       return RunEnd::end_of_input;
     }
     run_choice(in, out, number, menu_choice);
@@ -116,7 +117,7 @@ RunEnd run_menu(std::istream& in, std::ostream& out) {
   const RunEnd end = run_passes(in, out);
   // The one judgement of the output: a stream that failed stays failed, so this flush tells
   // whether everything the dialogue wrote has gone out.
-  return out.flush() ? end : RunEnd::output_failed;
+  return flush_text(out) ? end : RunEnd::output_failed;
 }
 
 }  // namespace number_menu

@@ -1,22 +1,91 @@
-// The one integer read: its outcomes, and what it leaves in the input for the next read.
+// The one integer read: its outcomes, what it leaves in the input for the next read, and that it
+// behaves exactly as the formatted read `in >> std::ws >> value` on any stream buffer.
 #include "integer_read.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "case_table.hpp"
 
 namespace {
 
+using namespace std::string_literals;
 using case_table::NameOfCase;
 using case_table::operator<<;
 using number_menu::ReadStatus;
 
 constexpr std::int32_t untouched = 12345;
+
+// What a refill meets at a given point of the input.
+enum class Break {
+  failure,  // every refill from there on fails, as after a read error
+  ctrl_d,   // one refill gives the end of input, and the input then goes on, as on a terminal
+};
+
+// Hands out its input a few bytes per refill, as a pipe or a terminal may, with a break after
+// `break_at` bytes. Counts the refills that gave the end of input.
+class PieceBuffer : public std::streambuf {
+ public:
+  PieceBuffer(std::string input, std::vector<std::size_t> pieces, std::size_t break_at, Break kind)
+      : input_(std::move(input)), pieces_(std::move(pieces)), break_at_(break_at), kind_(kind) {}
+
+  int refills_at_the_end = 0;
+
+ protected:
+  int_type underflow() override {
+    const bool at_break = handed_ == break_at_ && !(kind_ == Break::ctrl_d && broken_);
+    if (at_break || handed_ >= input_.size()) {
+      broken_ = broken_ || at_break;
+      ++refills_at_the_end;
+      return traits_type::eof();
+    }
+    // Pieces stop at the break, so that it comes between two refills.
+    const std::size_t available =
+        handed_ < break_at_ ? std::min(input_.size(), break_at_) : input_.size();
+    const std::size_t piece = std::min(pieces_[refills_++ % pieces_.size()], available - handed_);
+    char* start = input_.data() + handed_;
+    handed_ += piece;
+    setg(start, start, start + piece);
+    return traits_type::to_int_type(*start);
+  }
+
+ private:
+  std::string input_;
+  std::vector<std::size_t> pieces_;
+  std::size_t break_at_;
+  Break kind_;
+  bool broken_ = false;
+  std::size_t handed_ = 0;
+  std::size_t refills_ = 0;
+};
+
+// The formatted read this one stands in for, kept as the measure of what it must do.
+ReadStatus formatted_read(std::istream& in, std::int32_t& value) {
+  in >> std::ws;
+  if (in.peek() == std::istream::traits_type::eof()) {
+    return ReadStatus::end_of_input;
+  }
+  std::int32_t read_value = 0;
+  if (in >> read_value) {
+    value = read_value;
+    return ReadStatus::value;
+  }
+  in.clear();
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return ReadStatus::invalid;
+}
+
+std::string rest_of(std::istream& in) {
+  in.clear();
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct ReadCase {
   std::string name;
@@ -35,21 +104,55 @@ TEST_P(IntegerRead, GivesTheOutcomeAndLeavesTheRest) {
   std::int32_t value = untouched;
   EXPECT_EQ(number_menu::read_integer(in, out, value), c.status);
   EXPECT_EQ(value, c.value);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            c.rest);
+  EXPECT_EQ(rest_of(in), c.rest);
   EXPECT_EQ(out.str(), "");
+}
+
+// Every read until the end, on buffers that cut the input at every place, that fail partway and
+// that end once partway: the same outcomes, values, state bits, leftovers and refills at the end
+// as the formatted read.
+TEST_P(IntegerRead, MatchesTheFormattedReadOnAnyBuffer) {
+  const std::string& input = GetParam().input;
+  const std::vector<std::vector<std::size_t>> cuts = {{8192}, {1}, {2}, {3}, {1, 3, 2}};
+  for (const std::vector<std::size_t>& pieces : cuts) {
+    for (std::size_t break_at = 0; break_at <= input.size() * 2 + 1; ++break_at) {
+      const Break kind = break_at % 2 == 0 ? Break::failure : Break::ctrl_d;
+      SCOPED_TRACE("pieces of " + std::to_string(pieces.front()) + ", " +
+                   (kind == Break::failure ? "refills fail" : "Ctrl-D") + " after " +
+                   std::to_string(break_at / 2) + " bytes");
+      PieceBuffer ours_buffer(input, pieces, break_at / 2, kind);
+      PieceBuffer formatted_buffer(input, pieces, break_at / 2, kind);
+      std::istream ours(&ours_buffer);
+      std::istream formatted(&formatted_buffer);
+      std::ostringstream out;
+      for (int read = 0; read < 8; ++read) {
+        std::int32_t our_value = untouched;
+        std::int32_t formatted_value = untouched;
+        const ReadStatus status = number_menu::read_integer(ours, out, our_value);
+        ASSERT_EQ(status, formatted_read(formatted, formatted_value)) << "read " << read;
+        ASSERT_EQ(our_value, formatted_value) << "read " << read;
+        ASSERT_EQ(ours.rdstate(), formatted.rdstate()) << "read " << read;
+        ASSERT_EQ(ours_buffer.refills_at_the_end, formatted_buffer.refills_at_the_end)
+            << "read " << read;
+      }
+      EXPECT_EQ(rest_of(ours), rest_of(formatted));
+    }
+  }
 }
 
 const ReadCase values[] = {
     {"Plain", "42", ReadStatus::value, 42, ""},
     {"RestOfLineStays", "42 1 2\n3", ReadStatus::value, 42, " 1 2\n3"},
-    {"LeadingWhiteSpaceAndLineEnds", " \n\t-7\n", ReadStatus::value, -7, "\n"},
+    {"LeadingWhiteSpaceAndLineEnds", " \n\t\v\f\r-7\n", ReadStatus::value, -7, "\n"},
     {"PlusSign", "+6", ReadStatus::value, 6, ""},
     {"Least", "-2147483648", ReadStatus::value, -2147483648, ""},
     {"Greatest", "2147483647", ReadStatus::value, 2147483647, ""},
     {"StopsAtText", "12abc", ReadStatus::value, 12, "abc"},
     {"StopsAtDecimalPoint", "1.5", ReadStatus::value, 1, ".5"},
+    {"StopsAtHexMark", "0x5", ReadStatus::value, 0, "x5"},
     {"MinusZero", "-0", ReadStatus::value, 0, ""},
+    {"ManyLeadingZeros", std::string(30, '0') + "42 1", ReadStatus::value, 42, " 1"},
+    {"LeadingZerosOfTheLeast", "-0002147483648", ReadStatus::value, -2147483648, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Value, IntegerRead, testing::ValuesIn(values), NameOfCase());
 
@@ -57,8 +160,16 @@ INSTANTIATE_TEST_SUITE_P(Value, IntegerRead, testing::ValuesIn(values), NameOfCa
 const ReadCase invalid_reads[] = {
     {"Text", "abc def\nnext", ReadStatus::invalid, untouched, "next"},
     {"AboveRange", "2147483648 1\n2", ReadStatus::invalid, untouched, "2"},
+    {"PlusLeast", "+2147483648\n2", ReadStatus::invalid, untouched, "2"},
     {"BelowRange", "-2147483649\n", ReadStatus::invalid, untouched, ""},
+    {"FarAboveSixtyFourBits", std::string(25, '9') + " 1\n2", ReadStatus::invalid, untouched, "2"},
     {"LoneSign", "-\n5", ReadStatus::invalid, untouched, "5"},
+    {"TwoSigns", "+-5\n6", ReadStatus::invalid, untouched, "6"},
+    {"NulIsNoSpace", "\0"s + "5\n6", ReadStatus::invalid, untouched, "6"},
+    {"HighByteIsNoSpace",
+     "\xa0"
+     "5\n6",
+     ReadStatus::invalid, untouched, "6"},
     {"TextWithoutLineEnd", "junk", ReadStatus::invalid, untouched, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Invalid, IntegerRead, testing::ValuesIn(invalid_reads), NameOfCase());

@@ -1,9 +1,6 @@
 // The end-of-run wait, and the end of input, on a real pseudo-terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -11,7 +8,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,175 +15,17 @@
 #include <vector>
 
 #include "case_table.hpp"
+#include "flush_recorder.hpp"
+#include "key_wait.hpp"
+#include "terminal_run.hpp"
 
 namespace {
 
 using case_table::NameOfCase;
 using case_table::operator<<;
-
-using namespace std::chrono_literals;
+using namespace terminal_run;
 
 constexpr std::string_view wait_prompt = "Press any key to continue . . . ";
-constexpr auto deadline = 10s;
-// Long enough for the program to have ended, had it not waited.
-constexpr auto still_waiting = 300ms;
-
-bool same_settings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-bool in_key_settings(const termios& settings) {
-  return (settings.c_lflag & (ICANON | ECHO)) == 0;
-}
-
-// What runs on the terminal, and how it is started.
-struct Launch {
-  std::vector<std::string> argv = {NUMBER_MENU_EXE};
-  std::vector<std::string> environment = {};  // the only variables it sees; empty: this process's
-  int ignored_signal = 0;                     // ignored from the start, as some launchers do
-  void (*prepare)(termios&) = nullptr;        // a change to the terminal's settings beforehand
-};
-
-// A fresh pseudo-terminal, with the launched program as the leader of its session.
-class TerminalRun {
- public:
-  explicit TerminalRun(const Launch& launch = {}) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-      return;
-    }
-    if (launch.prepare != nullptr) {
-      termios changed{};
-      tcgetattr(slave_, &changed);
-      launch.prepare(changed);
-      tcsetattr(slave_, TCSANOW, &changed);
-    }
-    tcgetattr(slave_, &before_);
-    std::vector<std::string> strings = launch.argv;
-    strings.insert(strings.end(), launch.environment.begin(), launch.environment.end());
-    std::vector<char*> argv;
-    std::vector<char*> environment;
-    for (std::size_t i = 0; i < strings.size(); ++i) {
-      (i < launch.argv.size() ? argv : environment).push_back(strings[i].data());
-    }
-    argv.push_back(nullptr);
-    environment.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, STDIN_FILENO);
-      dup2(slave_, STDOUT_FILENO);
-      dup2(slave_, STDERR_FILENO);
-      close(master_);
-      close(slave_);
-      if (launch.ignored_signal != 0 && signal(launch.ignored_signal, SIG_IGN) == SIG_ERR) {
-        _exit(126);
-      }
-      if (launch.environment.empty()) {
-        execv(argv[0], argv.data());
-      } else {
-        execve(argv[0], argv.data(), environment.data());
-      }
-      _exit(127);
-    }
-  }
-  ~TerminalRun() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-  }
-  TerminalRun(const TerminalRun&) = delete;
-  TerminalRun& operator=(const TerminalRun&) = delete;
-
-  bool started() const {
-    return pid_ > 0;
-  }
-  void type(std::string_view keys) const {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  void send(int signal_number) const {
-    kill(pid_, signal_number);
-  }
-
-  // Everything the terminal showed, until `text` appears at or after `from` or the deadline
-  // passes.
-  const std::string& read_until(std::string_view text, std::size_t from = 0) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (screen_.find(text, from) == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-      read_some(100);
-    }
-    return screen_;
-  }
-
-  // The wait status once the launched program has ended, or nothing if it is still running.
-  std::optional<int> status_after(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      read_some(10);
-    } while (std::chrono::steady_clock::now() < end);
-    read_some(10);
-    return status_;
-  }
-
-  termios settings() const {
-    termios now{};
-    tcgetattr(slave_, &now);
-    return now;
-  }
-  const termios& settings_before() const {
-    return before_;
-  }
-  const std::string& screen() const {
-    return screen_;
-  }
-
-  // What the next program to read the terminal would get straight away. The settings are the
-  // same afterwards.
-  std::string left_for_next_reader() const {
-    const termios now = settings();
-    termios at_once = now;
-    at_once.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    at_once.c_cc[VMIN] = 0;
-    at_once.c_cc[VTIME] = 0;
-    tcsetattr(slave_, TCSANOW, &at_once);
-    std::string left;
-    char buffer[256];
-    for (ssize_t got = 0; (got = read(slave_, buffer, sizeof buffer)) > 0;) {
-      left.append(buffer, static_cast<std::size_t>(got));
-    }
-    tcsetattr(slave_, TCSANOW, &now);
-    return left;
-  }
-
- private:
-  void read_some(int timeout_ms) {
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, timeout_ms) > 0 && (ready.revents & POLLIN) != 0) {
-      char buffer[4096];
-      const ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got > 0) {
-        screen_.append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t pid_ = -1;
-  termios before_{};
-  std::string screen_;
-  std::optional<int> status_;
-};
 
 // Runs to the wait after choice 8 and checks that it really waits, without echo.
 void reach_the_wait(TerminalRun& run) {
@@ -406,5 +244,147 @@ const EndOfInputCase ends_of_input[] = {
 };
 INSTANTIATE_TEST_SUITE_P(CtrlD, EndOfInputAtATerminal, testing::ValuesIn(ends_of_input),
                          NameOfCase());
+
+// A number ended by Ctrl-D is handed over by it; the next Ctrl-D ends the input for good, and the
+// choice prompt after it must not wait for a third.
+TEST(TerminalEndOfInput, CtrlDAfterANumberAndAgainEndsTheRun) {
+  TerminalRun run;
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  run.type("42\x04");
+  run.read_until("42");
+  run.type("\x04");
+  expect_exit_zero(run);
+  EXPECT_TRUE(run.screen().ends_with("8) Exit \r\n\r\nEnter a menu choice: \r\n")) << run.screen();
+}
+
+// A terminal left non-blocking (some programs leave it so when they crash) is waited on as any
+// other: the dialogue waits for typing, and the wait for a key.
+TEST(TerminalWait, WaitsAlsoOnANonBlockingTerminal) {
+  TerminalRun run({.non_blocking = true});
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  EXPECT_FALSE(run.status_after(still_waiting)) << "the dialogue did not wait: " << run.screen();
+  reach_the_wait(run);
+  run.type("k");
+  expect_exit_zero(run);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+struct LostWaitOutputCase {
+  std::string name;
+  bool after_the_prompt;  // the reader goes away after the wait's prompt, and a key is pressed
+};
+
+class LostOutputAtTheWait : public testing::TestWithParam<LostWaitOutputCase> {};
+
+// Standard output a pipe whose reader goes away, SIGPIPE ignored: the wait's own output is lost,
+// and the run says so as for any lost output.
+TEST_P(LostOutputAtTheWait, FailsWithOneLineAndRestoresTheTerminal) {
+  TerminalRun run({.ignored_signal = SIGPIPE, .output_to_pipe = true});
+  ASSERT_TRUE(run.started());
+  run.type("5\n");
+  run.read_output_until("Enter a menu choice: ");
+  if (GetParam().after_the_prompt) {
+    run.type("8\n");
+    ASSERT_TRUE(run.read_output_until(wait_prompt).ends_with(wait_prompt));
+    run.close_output();
+    run.type("k");
+  } else {
+    run.close_output();
+    run.type("8\n");
+  }
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const std::string line = "number-menu: cannot write to standard output: Broken pipe\r\n";
+  EXPECT_EQ(run.count_on_screen("number-menu:"), 1U) << run.screen();
+  EXPECT_EQ(run.count_on_screen(line), 1U) << run.screen();
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const LostWaitOutputCase lost_wait_outputs[] = {
+    {"BeforeThePrompt", false},
+    {"AfterThePrompt", true},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderGone, LostOutputAtTheWait, testing::ValuesIn(lost_wait_outputs),
+                         NameOfCase());
+
+// The wait in this process, on a pseudo-terminal put in place of standard input, with a key
+// already typed: its flushes can be counted and refused one at a time.
+class InProcessTerminal {
+ public:
+  InProcessTerminal() {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == 0) {
+      saved_input_ = dup(STDIN_FILENO);
+      dup2(slave_, STDIN_FILENO);
+      tcgetattr(slave_, &before_);
+    }
+  }
+  ~InProcessTerminal() {
+    if (saved_input_ >= 0) {
+      dup2(saved_input_, STDIN_FILENO);
+      close(saved_input_);
+    }
+    close(master_);
+    close(slave_);
+  }
+  InProcessTerminal(const InProcessTerminal&) = delete;
+  InProcessTerminal& operator=(const InProcessTerminal&) = delete;
+
+  bool ready() const {
+    return saved_input_ >= 0;
+  }
+  void type(std::string_view keys) const {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  bool settings_as_before() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return same_settings(now, before_);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  int saved_input_ = -1;
+  termios before_{};
+};
+
+struct WaitFlushCase {
+  std::string name;
+  std::size_t failing_flush;  // 0: none
+  bool output_written;
+  std::string written;
+};
+
+class WaitFlush : public testing::TestWithParam<WaitFlushCase> {};
+
+TEST_P(WaitFlush, ReportsWhetherItsOutputWasWritten) {
+  const WaitFlushCase& c = GetParam();
+  const InProcessTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  terminal.type("k");
+  FlushRecorder recorder(c.failing_flush);
+  std::ostream out(&recorder);
+  EXPECT_EQ(number_menu::wait_for_key(out).output_written, c.output_written);
+  EXPECT_EQ(recorder.str(), c.written);
+  EXPECT_TRUE(terminal.settings_as_before());
+  // Flushed first, for what came before; then after the prompt and after the line end.
+  std::vector<std::size_t> every_flush = {0, wait_prompt.size(), wait_prompt.size() + 1};
+  if (c.failing_flush != 0) {
+    every_flush.resize(c.failing_flush);
+  }
+  EXPECT_EQ(recorder.flushed_at, every_flush);
+}
+
+const WaitFlushCase wait_flushes[] = {
+    {"AllWritten", 0, true, std::string(wait_prompt) + "\n"},
+    {"BeforeTheWait", 1, false, ""},
+    {"Prompt", 2, false, std::string(wait_prompt)},
+    {"LineEndAfterTheKey", 3, false, std::string(wait_prompt) + "\n"},
+};
+INSTANTIATE_TEST_SUITE_P(AtEachFlush, WaitFlush, testing::ValuesIn(wait_flushes), NameOfCase());
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
+#include "flush_recorder.hpp"
 #include "menu_texts.hpp"
 
 namespace {
@@ -141,23 +142,6 @@ const MenuCase end_of_input[] = {
      RunEnd::end_of_input},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, Menu, testing::ValuesIn(end_of_input), NameOfCase());
-
-// Records how much had been written at each flush, and refuses the flush numbered `fail_at`
-// (from 1) as a full disk or a closed pipe would.
-class FlushRecorder : public std::stringbuf {
- public:
-  explicit FlushRecorder(std::size_t fail_at = 0) : fail_at_(fail_at) {}
-  std::vector<std::size_t> flushed_at;
-
- protected:
-  int sync() override {
-    flushed_at.push_back(str().size());
-    return flushed_at.size() == fail_at_ ? -1 : 0;
-  }
-
- private:
-  std::size_t fail_at_;
-};
 
 const std::string flush_session = "5 9 105 5 2 0 8";
 

@@ -67,9 +67,42 @@ const ProcessCase sessions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Sessions, Process, testing::ValuesIn(sessions), NameOfCase());
 
-TEST(Process, ClosedStandardInputEndsTheRun) {
-  expect_output(run_number_menu("", {.in = StandardInput::closed}), number_prompt + "\n", false);
+// Exactly one line on standard error, the failure and the system's reason for it.
+void expect_one_line(const std::string& err, const std::string& start, const std::string& reason) {
+  const std::string line = without_carriage_returns(err);
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.substr(0, start.size()), start);
+  if (!reason.empty()) {
+    EXPECT_EQ(line.substr(start.size()), reason + "\n");
+  }
 }
+
+// Input that cannot be read is no end of input: the prompt's line is ended as for one, and then
+// the run fails, as every filter does.
+struct LostInputCase {
+  std::string name;
+  StandardInput in;
+  std::string reason;  // as the system words it
+};
+
+class LostInput : public testing::TestWithParam<LostInputCase> {};
+
+TEST_P(LostInput, EndsThePromptsLineAndFailsWithOneLine) {
+  const LostInputCase& c = GetParam();
+  const ProgramRun run = run_number_menu("", {.in = c.in});
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.end_signal;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(without_carriage_returns(run.out), number_prompt + "\n");
+  expect_one_line(run.err, "number-menu: cannot read standard input: ", c.reason);
+}
+
+const LostInputCase lost_inputs[] = {
+    {"Closed", StandardInput::closed, "Bad file descriptor"},
+#ifndef _WIN32
+    {"Directory", StandardInput::directory, "Is a directory"},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(StandardInput, LostInput, testing::ValuesIn(lost_inputs), NameOfCase());
 
 // Output that cannot be written is the one failure: the run stops at once and says so.
 struct LostOutputCase {
@@ -86,14 +119,7 @@ TEST_P(LostOutput, EndsAtOnceWithOneLineOnStandardErrorAndStatusOne) {
   ASSERT_FALSE(run.timed_out) << "the run did not end by itself";
   ASSERT_TRUE(run.exited) << "ended by signal " << run.end_signal;
   EXPECT_EQ(run.exit_code, 1);
-  // Exactly one line.
-  const std::string line = without_carriage_returns(run.err);
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-  const std::string start = "number-menu: cannot write to standard output: ";
-  EXPECT_EQ(line.substr(0, start.size()), start);
-  if (!c.reason.empty()) {
-    EXPECT_EQ(line.substr(start.size()), c.reason + "\n");
-  }
+  expect_one_line(run.err, "number-menu: cannot write to standard output: ", c.reason);
 }
 
 const LostOutputCase lost_outputs[] = {
@@ -106,6 +132,8 @@ const LostOutputCase lost_outputs[] = {
     {"GoneReaderWithSigpipeIgnored",
      {.out = StandardOutput::gone_reader, .sigpipe_ignored = true},
      "Broken pipe"},
+    // The reason is the one the failed write gave, whatever it was.
+    {"WritesRefused", {.out = StandardOutput::sealed}, "Operation not permitted"},
 #else
     // Without SIGPIPE, the write to a pipe without a reader fails; wine's C runtime calls the
     // reason "Invalid argument".
@@ -127,6 +155,39 @@ TEST(Process, AGoneReaderEndsTheRunBySigpipe) {
   EXPECT_EQ(run.err, "");
 #endif
 }
+
+// A file read by the next command too, as `number-menu; cat` in a script shares its input: the next
+// reader starts just after the last byte the run used.
+struct SharedInputCase {
+  std::string name;
+  std::string input;
+  StandardOutput out;
+  std::string left;
+};
+
+class SharedInput : public testing::TestWithParam<SharedInputCase> {};
+
+TEST_P(SharedInput, LeavesTheNextReaderWhatTheRunDidNotUse) {
+#ifdef _WIN32
+  GTEST_SKIP() << "text mode makes the bytes read differ from the file's";
+#else
+  const SharedInputCase& c = GetParam();
+  const ProgramRun run = run_number_menu(c.input, {.in = StandardInput::shared_file, .out = c.out});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.input_left, c.left);
+#endif
+}
+
+const std::string rest_of_file = "for the next command\n" + std::string(20000, 'x') + "\n";
+const SharedInputCase shared_inputs[] = {
+    {"ExitChosen", "42 1\n7 8\n" + rest_of_file, StandardOutput::file, "\n" + rest_of_file},
+    {"ExitAfterMuchInput", std::string(30000, ' ') + "7 8 " + rest_of_file, StandardOutput::file,
+     " " + rest_of_file},
+    // The first prompt cannot be written, so nothing is used.
+    {"OutputLostAtOnce", "7 8\n" + rest_of_file, StandardOutput::full_device,
+     "7 8\n" + rest_of_file},
+};
+INSTANTIATE_TEST_SUITE_P(Offset, SharedInput, testing::ValuesIn(shared_inputs), NameOfCase());
 
 const std::size_t large = std::size_t{8} * 1024 * 1024;
 

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +108,10 @@ void close_handle(HANDLE handle) {
 // ones given here. /dev/full and an input pipe left open have no counterpart in these tests.
 ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   ProgramRun run;
-  if (setup.in == StandardInput::open_pipe || setup.out == StandardOutput::full_device) {
+  if (setup.in != StandardInput::file && setup.in != StandardInput::closed) {
+    return run;
+  }
+  if (setup.out == StandardOutput::full_device || setup.out == StandardOutput::sealed) {
     return run;
   }
   const RunFiles files;
@@ -244,6 +248,25 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
+// A memory file that refuses every write, with EPERM; -1 where the system has none.
+int sealed_file() {
+  const int fd = memfd_create("number-menu-sealed", MFD_ALLOW_SEALING);
+  if (fd >= 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string read_rest(int fd) {
+  std::string rest;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    rest.append(buffer, static_cast<std::size_t>(got));
+  }
+  return rest;
+}
+
 // Reads until the output ends with `awaited`; false on end of output or after 10 s of silence.
 bool read_until(int fd, const std::string& awaited) {
   std::string out;
@@ -287,6 +310,10 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     close(input_pipe[1]);
     return run;
   }
+  // Opened here, so the program's reads move this process's offset too.
+  const int shared_input =
+      setup.in == StandardInput::shared_file ? open(files.in.c_str(), O_RDONLY) : -1;
+  const int sealed_output = setup.out == StandardOutput::sealed ? sealed_file() : -1;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -300,6 +327,12 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     case StandardInput::open_pipe:
       posix_spawn_file_actions_adddup2(&actions, input_pipe[0], STDIN_FILENO);
       posix_spawn_file_actions_addclose(&actions, input_pipe[1]);
+      break;
+    case StandardInput::directory:
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/", O_RDONLY, 0);
+      break;
+    case StandardInput::shared_file:
+      posix_spawn_file_actions_adddup2(&actions, shared_input, STDIN_FILENO);
       break;
   }
   switch (setup.out) {
@@ -315,10 +348,13 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     case StandardOutput::gone_reader:
       posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
       break;
+    case StandardOutput::sealed:
+      posix_spawn_file_actions_adddup2(&actions, sealed_output, STDOUT_FILENO);
+      break;
   }
   add_new_file(actions, STDERR_FILENO, files.err);
   const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored);
-  for (const int end : {input_pipe[0], output_pipe[1]}) {
+  for (const int end : {input_pipe[0], output_pipe[1], sealed_output}) {
     if (end >= 0) {
       close(end);
     }
@@ -333,6 +369,10 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     run.end_signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
   } else {
     run.timed_out = pid >= 0;
+  }
+  if (shared_input >= 0) {
+    run.input_left = read_rest(shared_input);
+    close(shared_input);
   }
   run.out = read_file(files.out);
   run.err = read_file(files.err);

@@ -5,9 +5,11 @@
 // Runs the built program as a separate process, the way a script or a launcher would.
 
 enum class StandardInput {
-  file,       // the input, from a file
-  closed,     // no standard input at all
-  open_pipe,  // the input through a pipe that stays open until the program has ended
+  file,         // the input, from a file
+  closed,       // no standard input at all
+  open_pipe,    // the input through a pipe that stays open until the program has ended
+  directory,    // a folder, which cannot be read (POSIX only)
+  shared_file,  // the input, from a file whose offset this process shares (POSIX only)
 };
 
 enum class StandardOutput {
@@ -15,6 +17,7 @@ enum class StandardOutput {
   full_device,  // /dev/full: every write fails (POSIX only)
   closed,       // no standard output at all
   gone_reader,  // a pipe whose reader has already closed it
+  sealed,       // a memory file sealed against writing: every write is refused (Linux only)
 };
 
 struct RunSetup {
@@ -30,6 +33,7 @@ struct ProgramRun {
   bool timed_out = false;  // still running at the deadline, so it was killed
   std::string out;         // what it wrote, when its output went to a file
   std::string err;
+  std::string input_left;  // with a shared input file: what the next reader of it gets
 };
 
 ProgramRun run_number_menu(const std::string& input, const RunSetup& setup = {});

@@ -1,0 +1,76 @@
+#include "console.hpp"
+
+#include <cstring>
+
+namespace number_menu {
+
+void InputBuffer::give_back_unread() {
+  if (error_ == 0 && gptr() != egptr()) {
+    seek_back(descriptor_, static_cast<std::size_t>(egptr() - gptr()));
+  }
+  setg(buffer_.data(), buffer_.data(), buffer_.data());
+}
+
+InputBuffer::int_type InputBuffer::underflow() {
+  // After a failure nothing more is read: the first error is the one to report.
+  if (error_ != 0) {
+    return traits_type::eof();
+  }
+  const Transfer got = read_descriptor(descriptor_, buffer_.data(), buffer_.size());
+  error_ = got.error;
+  if (got.bytes == 0) {
+    return traits_type::eof();
+  }
+  setg(buffer_.data(), buffer_.data(), buffer_.data() + got.bytes);
+  return traits_type::to_int_type(buffer_.front());
+}
+
+OutputBuffer::OutputBuffer(int descriptor) : descriptor_(descriptor) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+bool OutputBuffer::write_held() {
+  if (error_ != 0) {
+    return false;
+  }
+  const auto held = static_cast<std::size_t>(pptr() - pbase());
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  if (held > 0) {
+    error_ = write_descriptor(descriptor_, buffer_.data(), held).error;
+  }
+  return error_ == 0;
+}
+
+OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
+  if (!write_held()) {
+    return traits_type::eof();
+  }
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size) {
+  const auto length = static_cast<std::size_t>(size);
+  if (length > static_cast<std::size_t>(epptr() - pptr())) {
+    if (!write_held()) {
+      return 0;
+    }
+    // Too large to hold: straight out, after what came before it.
+    if (length > buffer_.size()) {
+      error_ = write_descriptor(descriptor_, data, length).error;
+      return error_ == 0 ? size : 0;
+    }
+  }
+  std::memcpy(pptr(), data, length);
+  pbump(static_cast<int>(size));
+  return size;
+}
+
+int OutputBuffer::sync() {
+  return write_held() ? 0 : -1;
+}
+
+}  // namespace number_menu

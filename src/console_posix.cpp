@@ -1,0 +1,81 @@
+// The console's descriptors on POSIX.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console.hpp"
+
+namespace number_menu {
+
+namespace {
+
+// A descriptor left non-blocking (as a crashed program may leave a terminal) is no error: the
+// call waits until it is ready, as on a blocking one. 0 when ready, else the error.
+int wait_until_ready(int descriptor, short events) {
+  pollfd ready{descriptor, events, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
+Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(descriptor, data, size);
+    if (got >= 0) {
+      return {static_cast<std::size_t>(got), 0};
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (!would_block(error)) {
+      return {0, error};
+    }
+    if (const int failed = wait_until_ready(descriptor, POLLIN); failed != 0) {
+      return {0, failed};
+    }
+  }
+}
+
+Transfer write_descriptor(int descriptor, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = write(descriptor, data + done, size - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+      continue;
+    }
+    // Nothing moved and nothing said: tried again, it would spin.
+    if (wrote == 0) {
+      return {done, EIO};
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (!would_block(error)) {
+      return {done, error};
+    }
+    if (const int failed = wait_until_ready(descriptor, POLLOUT); failed != 0) {
+      return {done, failed};
+    }
+  }
+  return {done, 0};
+}
+
+void seek_back(int descriptor, std::size_t bytes) {
+  // Fails on a pipe or a terminal, which keep nothing to go back to.
+  static_cast<void>(lseek(descriptor, -static_cast<off_t>(bytes), SEEK_CUR));
+}
+
+}  // namespace number_menu

@@ -1,0 +1,218 @@
+#include "terminal_run.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+namespace terminal_run {
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool in_key_settings(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_iflag & IXON) == 0;
+}
+
+TerminalRun::TerminalRun(const Launch& launch) {
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+    return;
+  }
+  if (launch.prepare != nullptr) {
+    termios changed{};
+    tcgetattr(slave_, &changed);
+    launch.prepare(changed);
+    tcsetattr(slave_, TCSANOW, &changed);
+  }
+  tcgetattr(slave_, &before_);
+  int output_pipe[2] = {-1, -1};
+  if (launch.output_to_pipe && pipe(output_pipe) != 0) {
+    return;
+  }
+  output_ = output_pipe[0];
+  std::vector<std::string> strings = launch.argv;
+  strings.insert(strings.end(), launch.environment.begin(), launch.environment.end());
+  std::vector<char*> argv;
+  std::vector<char*> environment;
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    (i < launch.argv.size() ? argv : environment).push_back(strings[i].data());
+  }
+  argv.push_back(nullptr);
+  environment.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, STDIN_FILENO);
+    dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave_, STDOUT_FILENO);
+    dup2(slave_, STDERR_FILENO);
+    if (launch.non_blocking) {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
+    close(master_);
+    close(slave_);
+    for (const int end : output_pipe) {
+      if (end >= 0) {
+        close(end);
+      }
+    }
+    if (launch.ignored_signal != 0 && signal(launch.ignored_signal, SIG_IGN) == SIG_ERR) {
+      _exit(126);
+    }
+    if (launch.environment.empty()) {
+      execv(argv[0], argv.data());
+    } else {
+      execve(argv[0], argv.data(), environment.data());
+    }
+    _exit(127);
+  }
+  if (output_pipe[1] >= 0) {
+    close(output_pipe[1]);
+  }
+}
+
+TerminalRun::~TerminalRun() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (const int fd : {master_, slave_, output_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+void TerminalRun::type(std::string_view keys) const {
+  const ssize_t wrote = write(master_, keys.data(), keys.size());
+  static_cast<void>(wrote);
+}
+
+void TerminalRun::send(int signal_number) const {
+  kill(pid_, signal_number);
+}
+
+const std::string& TerminalRun::read_until(std::string_view text, std::size_t from) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (screen_.find(text, from) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    read_some(100);
+  }
+  return screen_;
+}
+
+const std::string& TerminalRun::read_output_until(std::string_view text) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (output_text_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd ready{output_, POLLIN, 0};
+    if (poll(&ready, 1, 100) > 0) {
+      char buffer[4096];
+      const ssize_t got = read(output_, buffer, sizeof buffer);
+      if (got <= 0) {
+        break;
+      }
+      output_text_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  return output_text_;
+}
+
+void TerminalRun::close_output() {
+  close(output_);
+  output_ = -1;
+}
+
+void TerminalRun::hang_up() {
+  close(slave_);
+  close(master_);
+  slave_ = -1;
+  master_ = -1;
+}
+
+std::optional<int> TerminalRun::status_after(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_ && !WIFSTOPPED(status)) {
+      status_ = status;
+      break;
+    }
+    read_some(10);
+  } while (std::chrono::steady_clock::now() < end);
+  read_some(10);
+  return status_;
+}
+
+bool TerminalRun::stopped_within(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_) {
+      if (WIFSTOPPED(status)) {
+        return true;
+      }
+      status_ = status;
+      return false;
+    }
+    read_some(10);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+termios TerminalRun::settings() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+void TerminalRun::set_settings(const termios& settings) const {
+  tcsetattr(slave_, TCSANOW, &settings);
+}
+
+std::size_t TerminalRun::count_on_screen(std::string_view text) const {
+  std::size_t count = 0;
+  for (std::size_t at = screen_.find(text); at != std::string::npos;
+       at = screen_.find(text, at + text.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::string TerminalRun::left_for_next_reader() const {
+  const termios now = settings();
+  termios at_once = now;
+  at_once.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  at_once.c_cc[VMIN] = 0;
+  at_once.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &at_once);
+  std::string left;
+  char buffer[256];
+  for (ssize_t got = 0; (got = read(slave_, buffer, sizeof buffer)) > 0;) {
+    left.append(buffer, static_cast<std::size_t>(got));
+  }
+  tcsetattr(slave_, TCSANOW, &now);
+  return left;
+}
+
+void TerminalRun::read_some(int timeout_ms) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) > 0 && (ready.revents & POLLIN) != 0) {
+    char buffer[4096];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      screen_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+}
+
+}  // namespace terminal_run
