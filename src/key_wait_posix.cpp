@@ -1,5 +1,5 @@
 // The end-of-run wait on a POSIX terminal: one key press, not echoed, and the terminal's settings
-// put back on every way out, a signal's included.
+// put back on every way out, a signal's included, and set again after every stop.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "key_wait.hpp"
@@ -17,22 +19,25 @@ namespace number_menu {
 
 namespace {
 
-// The settings a signal handler has to put back before the signal ends or stops the process.
+// What the signal handlers share with the wait: the settings a handler puts back before its
+// signal ends or stops the process, and whether the process has been continued since the wait
+// last looked.
 termios saved_settings{};
+volatile std::sig_atomic_t continued = 0;
 
 // The bytes of one key press (an arrow, a function key, a letter in UTF-8) are sent together, so
 // they arrive within this time of the first; what comes later is typing that follows.
 constexpr std::chrono::milliseconds key_press_time{50};
 
-// The signals the wait catches: every one whose default action ends the process, and Ctrl-Z's.
-// SIGTTIN and SIGTTOU reach the wait only in the background, where the terminal is the shell's:
-// their default stop is right, and the call they stopped runs again on fg.
+// The signals the wait catches: every one whose default action ends the process, Ctrl-Z's, and
+// the continue after any stop. SIGTTIN and SIGTTOU reach the wait only in the background, where
+// the terminal is the shell's: their default stop is right, and the call they stopped runs again
+// on fg.
 bool caught_during_wait(int signal_number) {
   switch (signal_number) {
     case SIGKILL:  // cannot be caught
     case SIGSTOP:
     case SIGCHLD:  // ignored by default
-    case SIGCONT:
     case SIGURG:
     case SIGWINCH:
     case SIGTTIN:
@@ -43,17 +48,35 @@ bool caught_during_wait(int signal_number) {
   }
 }
 
+extern "C" void note_continue(int /*signal_number*/) {
+  continued = 1;
+}
+
 extern "C" void restore_and_reraise(int signal_number) {
   const int interrupted_errno = errno;
   // Nothing else to try if this fails: the process ends or stops either way.
   static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings));
-  // SA_RESETHAND has put back the default action, which the signal takes once this returns.
+  struct sigaction ours {};
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  static_cast<void>(sigaction(signal_number, &default_action, &ours));
   static_cast<void>(raise(signal_number));
+  // The default action is taken here, while every other signal is still blocked, so the program
+  // ends by the first signal handled.
+  sigset_t this_one{};
+  sigemptyset(&this_one);
+  sigaddset(&this_one, signal_number);
+  static_cast<void>(sigprocmask(SIG_UNBLOCK, &this_one, nullptr));
+  // Only a stop comes back: continued, or discarded where the system cannot stop the program (in
+  // an orphaned process group). The next one is caught too.
+  static_cast<void>(sigaction(signal_number, &ours, nullptr));
   errno = interrupted_errno;
 }
 
-// For the length of the wait, every caught signal restores the terminal first. A signal that was
-// ignored stays ignored, and the earlier actions come back at the end.
+// For the length of the wait, every caught signal restores the terminal first, and a continue is
+// noted. A signal that was ignored stays ignored, and the earlier actions come back at the end.
+// The continue stays blocked but while the wait waits for input, so none is missed.
 class SignalGuard {
  public:
   SignalGuard() {
@@ -66,8 +89,15 @@ class SignalGuard {
         installed_.at(at) = install(signal_number);
       }
     }
+    sigset_t continue_signal{};
+    sigemptyset(&continue_signal);
+    sigaddset(&continue_signal, SIGCONT);
+    sigprocmask(SIG_BLOCK, &continue_signal, &previous_mask_);
+    waiting_mask_ = previous_mask_;
+    sigdelset(&waiting_mask_, SIGCONT);
   }
   ~SignalGuard() {
+    sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       const auto at = static_cast<std::size_t>(signal_number);
       if (installed_.at(at)) {
@@ -79,36 +109,87 @@ class SignalGuard {
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
-  // A stop uses up the handler (SA_RESETHAND); the next Ctrl-Z needs it again.
-  void catch_stop_again() const {
-    if (installed_.at(static_cast<std::size_t>(SIGTSTP))) {
-      static_cast<void>(install(SIGTSTP));
-    }
+  // The signal mask while waiting for input.
+  const sigset_t& waiting_mask() const {
+    return waiting_mask_;
+  }
+  // A continue that came while another handler ran (the one that stopped the program) is still
+  // blocked when the wait returns: it is taken here.
+  void take_pending_continue() const {
+    sigset_t blocked{};
+    sigprocmask(SIG_SETMASK, &waiting_mask_, &blocked);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
   }
 
  private:
   static bool install(int signal_number) {
     struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
+    action.sa_handler = signal_number == SIGCONT ? note_continue : restore_and_reraise;
     sigfillset(&action.sa_mask);
-    // No SA_RESTART: a read interrupted by a stop returns, so the wait can set itself up again.
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    // No SA_RESTART: a wait interrupted by a signal returns, so the wait can set itself up again.
+    action.sa_flags = 0;
     return sigaction(signal_number, &action, nullptr) == 0;
   }
 
   std::array<struct sigaction, NSIG> previous_{};
   std::array<bool, NSIG> installed_{};
+  sigset_t previous_mask_{};
+  sigset_t waiting_mask_{};
 };
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Sets the key settings, derived from the settings to put back, and reads back what the terminal
+// took in `applied`. False, with errno, when the terminal refused.
+bool set_key_settings(termios& applied) {
+  // Whatever the terminal was left with (`stty min 0`, say), a read waits for one byte. Without
+  // flow control, Ctrl-S and Ctrl-Q are keys too, and cannot freeze the program's own output.
+  termios key_settings = saved_settings;
+  key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  key_settings.c_cc[VMIN] = 1;
+  key_settings.c_cc[VTIME] = 0;
+  return tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0 &&
+         tcgetattr(STDIN_FILENO, &applied) == 0;
+}
+
+// After a continue, the terminal's settings are the person's or the shell's, changed while the
+// program was stopped, unless they are still the wait's own: those are the ones to put back.
+void keep_settings_of_the_stop(const termios& applied) {
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0 || same_settings(now, applied)) {
+    return;
+  }
+  // The handlers read the settings, so none runs while they change.
+  sigset_t all{};
+  sigset_t previous{};
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  saved_settings = now;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 enum class KeyRead {
   key,          // the first byte of a key press
-  interrupted,  // the program was stopped (Ctrl-Z) and has been continued
+  interrupted,  // a signal came: a stop and a continue, or a stop that did not happen
   none,         // the terminal has gone, or cannot be read
 };
 
-// The error number is kept in `error` when the terminal cannot be read.
-KeyRead read_first_byte(int& error) {
+// Waits for the first byte of a key press. The error number is kept in `error` when the
+// terminal cannot be read.
+KeyRead read_first_byte(const sigset_t& waiting_mask, int& error) {
   for (;;) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&ready, 1, nullptr, &waiting_mask) < 0) {
+      if (errno == EINTR) {
+        return KeyRead::interrupted;
+      }
+      error = errno;
+      return KeyRead::none;
+    }
     char byte = 0;
     const ssize_t got = read(STDIN_FILENO, &byte, 1);
     if (got == 1) {
@@ -120,31 +201,26 @@ KeyRead read_first_byte(int& error) {
     if (errno == EINTR) {
       return KeyRead::interrupted;
     }
+    // A terminal left non-blocking reports a byte that another reader took first.
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      error = errno;
-      return KeyRead::none;
-    }
-    // A terminal left non-blocking: wait for the key as on any other.
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, -1) < 0) {
-      if (errno == EINTR) {
-        return KeyRead::interrupted;
-      }
       error = errno;
       return KeyRead::none;
     }
   }
 }
 
-// Reads and drops the rest of the key press, so none of it reaches the next reader.
-void drop_rest_of_key_press() {
+// Reads and drops the rest of the key press, so none of it reaches the next reader. A signal
+// ends it early: the key has been pressed.
+void drop_rest_of_key_press(const sigset_t& waiting_mask) {
   using clock = std::chrono::steady_clock;
   const clock::time_point end = clock::now() + key_press_time;
   std::array<char, 64> bytes{};
-  for (auto left = key_press_time; left.count() > 0;
-       left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now())) {
+  for (clock::duration left = key_press_time; left.count() > 0; left = end - clock::now()) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
+    const timespec timeout{seconds.count(), nanoseconds.count()};
     pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+    if (ppoll(&ready, 1, &timeout, &waiting_mask) <= 0) {
       return;
     }
     const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
@@ -167,32 +243,47 @@ KeyWait wait_for_key(std::ostream& out) {
     return result;
   }
   const SignalGuard guard;
-  // Whatever the terminal was left with (`stty min 0`, say), a read waits for one byte. Without
-  // flow control, Ctrl-S and Ctrl-Q are keys too, and cannot freeze the program's own output.
-  termios key_settings = saved_settings;
-  key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  key_settings.c_cc[VMIN] = 1;
-  key_settings.c_cc[VTIME] = 0;
+  continued = 0;
+  bool prompt_due = true;
   bool prompted = false;
-  for (KeyRead got = KeyRead::interrupted; got == KeyRead::interrupted;) {
-    guard.catch_stop_again();
+  termios applied{};
+  for (;;) {
+    KeyRead got = KeyRead::interrupted;
     // Set before the prompt shows, so a key pressed at once is neither echoed nor held back, and
-    // set again after a stop, when the shell has had the terminal.
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) != 0) {
-      if (errno == EINTR) {
-        continue;
+    // set again after every signal, since its handler or the shell changed them.
+    if (set_key_settings(applied)) {
+      // In the background, setting the terminal stops the program until fg: the prompt written
+      // now answers that continue.
+      guard.take_pending_continue();
+      if (continued != 0) {
+        continued = 0;
+        prompt_due = true;
       }
+      if (prompt_due) {
+        put_text(out, prompt);
+        if (!flush_text(out)) {
+          break;
+        }
+        prompted = true;
+        prompt_due = false;
+      }
+      got = read_first_byte(guard.waiting_mask(), result.read_error);
+      if (got == KeyRead::key) {
+        drop_rest_of_key_press(guard.waiting_mask());
+      }
+    } else if (errno != EINTR) {
       break;
     }
-    put_text(out, prompt);
-    if (!flush_text(out)) {
-      break;
+    // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
+    // written again. A stop the system discarded is no reason to.
+    guard.take_pending_continue();
+    if (continued != 0) {
+      continued = 0;
+      keep_settings_of_the_stop(applied);
+      prompt_due = true;
     }
-    prompted = true;
-    got = read_first_byte(result.read_error);
-    if (got == KeyRead::key) {
-      drop_rest_of_key_press();
+    if (got != KeyRead::interrupted) {
+      break;
     }
   }
   // Nothing else to try if this fails: the terminal has gone.

@@ -102,7 +102,7 @@ TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
 
 struct KeyPressCase {
   std::string name;
-  std::string bytes;  // what the terminal sends for the key, all at once
+  std::vector<std::string> pieces;  // what the terminal sends for the key, a few ms apart
 };
 
 class KeyPressAtTheWait : public testing::TestWithParam<KeyPressCase> {};
@@ -111,7 +111,10 @@ class KeyPressAtTheWait : public testing::TestWithParam<KeyPressCase> {};
 TEST_P(KeyPressAtTheWait, IsConsumedWholeAndWhatFollowsIsKept) {
   TerminalRun run;
   reach_the_wait(run);
-  run.type(GetParam().bytes);
+  for (const std::string& piece : GetParam().pieces) {
+    run.type(piece);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   std::this_thread::sleep_for(still_waiting);
   run.type("next\n");
   expect_exit_zero(run);
@@ -120,10 +123,14 @@ TEST_P(KeyPressAtTheWait, IsConsumedWholeAndWhatFollowsIsKept) {
 }
 
 const KeyPressCase key_presses[] = {
-    {"Up", "\x1b[A"},
-    {"F1", "\x1bOP"},
-    {"PageDown", "\x1b[6~"},
-    {"LetterInUtf8", "\xc3\xa9"},
+    {"Up", {"\x1b[A"}},
+    {"F1", {"\x1bOP"}},
+    {"PageDown", {"\x1b[6~"}},
+    {"LetterInUtf8", {"\xc3\xa9"}},
+    {"UpInPieces", {"\x1b", "[", "A"}},
+    // Flow control is off during the wait: these are keys too.
+    {"CtrlS", {"\x13"}},
+    {"CtrlQ", {"\x11"}},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPressAtTheWait, testing::ValuesIn(key_presses), NameOfCase());
 
@@ -137,9 +144,20 @@ TEST(TerminalWait, AnIgnoredCtrlCStaysIgnored) {
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 
+struct ShellStopCase {
+  std::string name;
+  std::string while_stopped;  // a command typed at the shell while the job is stopped
+  int stops;                  // Ctrl-Z, then fg, this many times
+  tcflag_t input_flag_off;    // what that command turns off in the shell's settings
+};
+
+class CtrlZUnderAShell : public testing::TestWithParam<ShellStopCase> {};
+
 // Ctrl-Z from an interactive dash, Debian's /bin/sh, which keeps no terminal settings of its own:
-// what the terminal has while the job is stopped is what the program leaves.
-TEST(TerminalWait, CtrlZGivesTheShellItsTerminalAndFgWaitsAgain) {
+// what the terminal has while the job is stopped is what the program leaves, and what the person
+// changes meanwhile is kept.
+TEST_P(CtrlZUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
+  const ShellStopCase& c = GetParam();
   const std::string dash = "/bin/dash";
   if (access(dash.c_str(), X_OK) != 0) {
     GTEST_SKIP() << "no " << dash;
@@ -159,17 +177,24 @@ TEST(TerminalWait, CtrlZGivesTheShellItsTerminalAndFgWaitsAgain) {
   std::this_thread::sleep_for(still_waiting);
   EXPECT_TRUE(in_key_settings(shell.settings()));
 
-  shell.type("\x1a");
-  at = shell.read_until(shell_prompt, at).find(shell_prompt, at);
-  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
-  EXPECT_TRUE(same_settings(shell.settings(), shells)) << "the stopped job kept its settings";
-
-  shell.type("fg\n");
-  at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
-  ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
-  std::this_thread::sleep_for(still_waiting);
-  EXPECT_TRUE(in_key_settings(shell.settings()));
-  EXPECT_EQ(shell.screen().find(shell_prompt, at), std::string::npos) << "the job ended on fg";
+  for (int stop = 0; stop < c.stops; ++stop) {
+    shell.type("\x1a");
+    at = shell.read_until(shell_prompt, at).find(shell_prompt, at);
+    ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+    EXPECT_TRUE(same_settings(shell.settings(), shells)) << "the stopped job kept its settings";
+    if (!c.while_stopped.empty()) {
+      shell.type(c.while_stopped + "\n");
+      at = shell.read_until(shell_prompt, at + 1).find(shell_prompt, at + 1);
+      ASSERT_NE(at, std::string::npos) << shell.screen();
+    }
+    shell.type("fg\n");
+    at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
+    ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
+    std::this_thread::sleep_for(still_waiting);
+    EXPECT_TRUE(in_key_settings(shell.settings()));
+    EXPECT_EQ(shell.screen().find(shell_prompt, at), std::string::npos) << "the job ended on fg";
+  }
+  EXPECT_EQ(shell.count_on_screen(wait_prompt), static_cast<std::size_t>(c.stops) + 1);
 
   shell.type("k");
   const std::size_t prompt_end = at + wait_prompt.size();
@@ -178,8 +203,158 @@ TEST(TerminalWait, CtrlZGivesTheShellItsTerminalAndFgWaitsAgain) {
   EXPECT_EQ(screen.substr(prompt_end), "\r\n" + std::string(shell_prompt));
   shell.type("echo status=$?\n");
   EXPECT_NE(shell.read_until("status=0").find("status=0"), std::string::npos) << shell.screen();
-  EXPECT_TRUE(same_settings(shell.settings(), shells));
+  termios expected = shells;
+  expected.c_iflag &= ~c.input_flag_off;
+  EXPECT_TRUE(same_settings(shell.settings(), expected));
 }
+
+const ShellStopCase shell_stops[] = {
+    {"OneStop", "", 1, 0},
+    {"TwoStops", "", 2, 0},
+    {"SettingsChangedWhileStopped", "stty -ixon", 1, IXON},
+    // In the background the program stops again when it sets the terminal, until fg.
+    {"BackgroundThenFg", "bg", 1, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Dash, CtrlZUnderAShell, testing::ValuesIn(shell_stops), NameOfCase());
+
+struct UnstoppableCase {
+  std::string name;
+  int ctrl_z;          // typed this many times at the wait
+  int ignored_signal;  // ignored from the start
+};
+
+class CtrlZThatCannotStop : public testing::TestWithParam<UnstoppableCase> {};
+
+// The program leads its own session here, so its process group is orphaned and the system
+// discards a stop; or Ctrl-Z is ignored. Either way the wait goes on as it was, silently.
+TEST_P(CtrlZThatCannotStop, LeavesTheWaitAsItWas) {
+  const UnstoppableCase& c = GetParam();
+  TerminalRun run({.ignored_signal = c.ignored_signal});
+  reach_the_wait(run);
+  for (int typed = 0; typed < c.ctrl_z; ++typed) {
+    run.type("\x1a");
+    EXPECT_FALSE(run.status_after(still_waiting)) << "Ctrl-Z ended the wait";
+    EXPECT_TRUE(in_key_settings(run.settings())) << "after Ctrl-Z " << typed + 1;
+  }
+  EXPECT_EQ(run.count_on_screen(wait_prompt), 1U) << run.screen();
+  const std::size_t shown = run.screen().size();
+  run.type("k");
+  expect_exit_zero(run);
+  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const UnstoppableCase unstoppables[] = {
+    {"OrphanedGroup", 1, 0},
+    {"OrphanedGroupTwice", 2, 0},
+    {"CtrlZIgnored", 1, SIGTSTP},
+};
+INSTANTIATE_TEST_SUITE_P(Stops, CtrlZThatCannotStop, testing::ValuesIn(unstoppables), NameOfCase());
+
+struct SigstopCase {
+  std::string name;
+  bool line_mode_while_stopped;  // put back while stopped, as a shell or a debugger may
+};
+
+class SigstopAtTheWait : public testing::TestWithParam<SigstopCase> {};
+
+// SIGSTOP cannot be caught, so the terminal keeps the key settings while stopped. After the
+// continue the wait sets its own again and asks again; at the end the terminal has what it had
+// before the stop, never the key settings.
+TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
+  TerminalRun run;
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  EXPECT_TRUE(in_key_settings(run.settings()));
+  if (GetParam().line_mode_while_stopped) {
+    run.set_settings(run.settings_before());
+  }
+  run.send(SIGCONT);
+  run.read_until(wait_prompt, run.screen().find(wait_prompt) + 1);
+  EXPECT_FALSE(run.status_after(still_waiting)) << "the continue ended the wait";
+  EXPECT_TRUE(in_key_settings(run.settings()));
+  EXPECT_EQ(run.count_on_screen(wait_prompt), 2U) << run.screen();
+  const std::size_t shown = run.screen().size();
+  run.type("k");
+  expect_exit_zero(run);
+  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const SigstopCase sigstops[] = {
+    {"LineModePutBackWhileStopped", true},
+    {"TerminalUntouchedWhileStopped", false},
+};
+INSTANTIATE_TEST_SUITE_P(Sigstop, SigstopAtTheWait, testing::ValuesIn(sigstops), NameOfCase());
+
+// Signals that wait while the program is stopped arrive together on the continue: the first one
+// handled ends the program, and the others cannot interrupt its handler.
+TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
+  TerminalRun run;
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  run.send(SIGTERM);
+  run.send(SIGINT);
+  run.send(SIGCONT);
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  // The system hands over the lowest number first.
+  EXPECT_EQ(WTERMSIG(*status), SIGINT);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+// The terminal goes while the job is stopped, its hangup ignored: the program must end, not spin.
+TEST(TerminalWait, EndsWhenTheTerminalHungUpWhileStopped) {
+  TerminalRun run({.ignored_signal = SIGHUP});
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  run.hang_up();
+  run.send(SIGCONT);
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status));
+}
+
+struct DrainInterruption {
+  std::string name;
+  std::string keys;  // typed a few milliseconds after the key, or else
+  bool stop_and_continue;
+};
+
+class InterruptedKeyPress : public testing::TestWithParam<DrainInterruption> {};
+
+// A stop that comes while the rest of the key press is being dropped: the key was pressed, the
+// run ends, and what is typed afterwards is the shell's.
+TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
+  const DrainInterruption& c = GetParam();
+  TerminalRun run;
+  reach_the_wait(run);
+  run.type("k");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (c.stop_and_continue) {
+    run.send(SIGSTOP);
+    ASSERT_TRUE(run.stopped_within(deadline));
+    run.send(SIGCONT);
+  } else {
+    run.type(c.keys);
+  }
+  std::this_thread::sleep_for(still_waiting);
+  run.type("next\n");
+  expect_exit_zero(run);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  EXPECT_EQ(run.left_for_next_reader(), "next\n");
+}
+
+const DrainInterruption drain_interruptions[] = {
+    {"CtrlZ", "\x1a", false},
+    {"StopAndContinue", "", true},
+};
+INSTANTIATE_TEST_SUITE_P(Drain, InterruptedKeyPress, testing::ValuesIn(drain_interruptions),
+                         NameOfCase());
 
 struct Interruption {
   std::string name;
