@@ -5,33 +5,83 @@
 configure_file(doc/number-menu.1.in ${PROJECT_BINARY_DIR}/number-menu.1 @ONLY)
 set(manual_page ${PROJECT_BINARY_DIR}/number-menu.1)
 
+# The newest entry of the changelog, kept by hand, is the release being built.
+file(STRINGS doc/debian/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^number-menu \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "doc/debian/changelog does not start with an entry for ${PROJECT_VERSION}")
+endif()
+
+# The README a user gets is the platform's own text around the part every platform shares.
+file(READ doc/readme-dialogue.txt DIALOGUE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/readme-dialogue.txt)
+
+# A text for the person who installs the program: its template filled in, with the platform's
+# line ends throughout, the inserted parts included.
+function(write_user_text template output line_end)
+  file(READ ${template} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
+  string(CONFIGURE "${text}" text @ONLY)
+  string(REPLACE "\n" "${line_end}" text "${text}")
+  # Written only when it changes, so nothing that depends on it is redone for nothing.
+  set(written "")
+  if(EXISTS ${PROJECT_BINARY_DIR}/${output})
+    file(READ ${PROJECT_BINARY_DIR}/${output} written)
+  endif()
+  if(NOT written STREQUAL text)
+    file(WRITE ${PROJECT_BINARY_DIR}/${output} "${text}")
+  endif()
+endfunction()
+
+option(NUMBER_MENU_STRIP "Strip the program as Debian's packages are: symbols, .comment, .note" OFF)
+if(NUMBER_MENU_STRIP AND NOT WIN32)
+  add_custom_command(TARGET number-menu POST_BUILD
+    COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note --strip-unneeded
+      $<TARGET_FILE:number-menu>
+    VERBATIM)
+endif()
+
 if(WIN32)
   install(TARGETS number-menu RUNTIME DESTINATION .)
-  # A Windows user has no man: the manual page goes along as a plain-text README.
-  find_program(MANDOC_PROGRAM mandoc)
-  if(MANDOC_PROGRAM)
-    add_custom_command(OUTPUT README.txt
-      COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DPAGE=${manual_page}
-        -DOUTPUT=${PROJECT_BINARY_DIR}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/text-readme.cmake
-      DEPENDS ${manual_page} ${PROJECT_SOURCE_DIR}/cmake/text-readme.cmake
-      COMMENT "Rendering the manual page as README.txt")
-    add_custom_target(text-readme ALL DEPENDS README.txt)
-    install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
-  else()
-    message(STATUS "mandoc not found: README.txt is left out of the Windows package")
-  endif()
+  write_user_text(doc/README.windows.in README.txt "\r\n")
+  write_user_text(LICENSE LICENSE.txt "\r\n")
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)
   install(TARGETS number-menu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Compressed as Debian wants it: -n keeps the name and time out, so the bytes are the same.
-  add_custom_command(OUTPUT number-menu.1.gz
-    COMMAND gzip -9 -n -c ${manual_page} > number-menu.1.gz
-    DEPENDS ${manual_page}
-    COMMENT "Compressing the manual page")
-  add_custom_target(manual-page ALL DEPENDS number-menu.1.gz)
+  write_user_text(doc/README.linux.in README "\n")
+
+  # Debian's machine-readable copyright file, with the licence's text taken from LICENSE.
+  file(READ LICENSE license)
+  if(NOT license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]*)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE is not the MIT licence with one copyright line")
+  endif()
+  set(copyright_holder "${CMAKE_MATCH_1}")
+  string(REPLACE "\n\n" "\n.\n" license_text "${CMAKE_MATCH_2}")
+  string(REPLACE "\n" "\n " license_text " ${license_text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: ${PROJECT_NAME}\n"
+    "\n"
+    "Files: *\n"
+    "Copyright: ${copyright_holder}\n"
+    "License: Expat\n"
+    "${license_text}\n")
+
+  # Compressed as Debian wants them: -n keeps the name and time out, so the bytes are the same.
+  foreach(source IN ITEMS ${manual_page} ${PROJECT_SOURCE_DIR}/doc/debian/changelog)
+    get_filename_component(file ${source} NAME)
+    add_custom_command(OUTPUT ${file}.gz
+      COMMAND gzip -9 -n -c ${source} > ${file}.gz
+      DEPENDS ${source}
+      COMMENT "Compressing ${file}")
+  endforeach()
+  add_custom_target(compressed-docs ALL DEPENDS number-menu.1.gz changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/number-menu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/README ${PROJECT_BINARY_DIR}/copyright
+    ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME ${PROJECT_NAME})
   set(CPACK_GENERATOR DEB TGZ)
 endif()
 

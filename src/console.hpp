@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <streambuf>
+#include <string_view>
 
 // The console's standard descriptors as stream buffers of the program's own: a fixed buffer each,
 // and the first error of a system call kept where it happened, for the entry to report.
@@ -22,6 +23,11 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size);
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
 void seek_back(int descriptor, std::size_t bytes);
+
+// For --help: the platform's own way of asking for it ("/?" on Windows), and where its users find
+// the manual.
+bool is_platform_help(std::string_view argument);
+extern const std::string_view manual_location;
 
 class InputBuffer final : public std::streambuf {
  public:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "console.hpp"
 
@@ -72,6 +73,12 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size) {
   }
   return {done, 0};
 }
+
+bool is_platform_help(std::string_view /*argument*/) {
+  return false;
+}
+
+extern const std::string_view manual_location = "The manual: man number-menu\n";
 
 void seek_back(int descriptor, std::size_t bytes) {
   // Fails on a pipe or a terminal, which keep nothing to go back to.

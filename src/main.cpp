@@ -1,6 +1,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string_view>
 
 #include "console.hpp"
@@ -32,9 +33,53 @@ int report_failure(std::string_view what, int error) {
 constexpr std::string_view cannot_read = "cannot read standard input";
 constexpr std::string_view cannot_write = "cannot write to standard output";
 
+constexpr std::string_view usage_text =
+    "Usage: number-menu [--help | --version]\n"
+    "Answer questions about a whole number from a text menu: odd or even, positive or\n"
+    "negative, its square root, its number of digits, the digit at a position, and the\n"
+    "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
+    "standard input and standard output.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n";
+
+// --help and --version answer on standard output; like the dialogue's, their output must arrive.
+int answer(std::string_view text, std::string_view more = {}) {
+  number_menu::OutputBuffer buffer(standard_output);
+  std::ostream out(&buffer);
+  number_menu::put_text(out, text);
+  number_menu::put_text(out, more);
+  return number_menu::flush_text(out) ? 0 : report_failure(cannot_write, buffer.error());
+}
+
+// Anything else is refused before a byte is read, with status 2 as for every misused command.
+int refuse(std::string_view argument) {
+  number_menu::OutputBuffer buffer(standard_error);
+  std::ostream err(&buffer);
+  number_menu::put_text(err, "number-menu: unknown argument '");
+  number_menu::put_text(err, argument);
+  number_menu::put_text(err, "'\nTry 'number-menu --help'.\n");
+  number_menu::flush_text(err);
+  return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  if (arguments.size() > 1) {
+    const std::string_view first = arguments[1];
+    const bool help = first == "--help" || number_menu::is_platform_help(first);
+    if (!help && first != "--version") {
+      return refuse(first);
+    }
+    if (arguments.size() > 2) {
+      return refuse(arguments[2]);
+    }
+    return help ? answer(usage_text, number_menu::manual_location)
+                : answer("number-menu " NUMBER_MENU_VERSION "\n");
+  }
   number_menu::InputBuffer input(standard_input);
   number_menu::OutputBuffer output(standard_output);
   std::istream in(&input);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
@@ -188,6 +189,70 @@ const SharedInputCase shared_inputs[] = {
      "7 8\n" + rest_of_file},
 };
 INSTANTIATE_TEST_SUITE_P(Offset, SharedInput, testing::ValuesIn(shared_inputs), NameOfCase());
+
+struct ArgumentCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::string out_start;  // what standard output starts with
+  std::string err;
+};
+
+class Arguments : public testing::TestWithParam<ArgumentCase> {};
+
+// --help and --version answer and exit; anything else is refused; none of them reads a byte.
+TEST_P(Arguments, AnswerOrRefuseWithoutReadingTheInput) {
+  const ArgumentCase& c = GetParam();
+  const std::string input = "5 8\n";
+#ifdef _WIN32
+  const ProgramRun run = run_number_menu(input, {.arguments = c.arguments});
+#else
+  const ProgramRun run =
+      run_number_menu(input, {.arguments = c.arguments, .in = StandardInput::shared_file});
+  EXPECT_EQ(run.input_left, input);
+#endif
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  const std::string out = without_carriage_returns(run.out);
+  EXPECT_EQ(out.substr(0, c.out_start.size()), c.out_start) << out;
+  EXPECT_TRUE(out.empty() || out.ends_with("\n")) << out;
+  EXPECT_EQ(without_carriage_returns(run.err), c.err);
+}
+
+const std::string try_help = "Try 'number-menu --help'.\n";
+const ArgumentCase arguments[] = {
+    {"Help", {"--help"}, 0, "Usage: number-menu [--help | --version]\n", ""},
+    {"Version", {"--version"}, 0, "number-menu " NUMBER_MENU_VERSION "\n", ""},
+#ifdef _WIN32
+    {"WindowsHelp", {"/?"}, 0, "Usage: number-menu [--help | --version]\n", ""},
+#else
+    {"WindowsHelpIsUnknownHere", {"/?"}, 2, "", "number-menu: unknown argument '/?'\n" + try_help},
+#endif
+    {"Unknown",
+     {"--frobnicate"},
+     2,
+     "",
+     "number-menu: unknown argument '--frobnicate'\n" + try_help},
+    {"NumberAsArgument", {"42"}, 2, "", "number-menu: unknown argument '42'\n" + try_help},
+    {"OneTooMany",
+     {"--version", "--help"},
+     2,
+     "",
+     "number-menu: unknown argument '--help'\n" + try_help},
+};
+INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments, testing::ValuesIn(arguments), NameOfCase());
+
+TEST(Arguments, HelpSaysWhereTheManualIs) {
+  const ProgramRun run = run_number_menu("", {.arguments = {"--help"}});
+  ASSERT_TRUE(run.exited);
+  const std::string out = without_carriage_returns(run.out);
+  EXPECT_NE(out.find("--version"), std::string::npos) << out;
+#ifdef _WIN32
+  EXPECT_NE(out.find("README.txt"), std::string::npos) << out;
+#else
+  EXPECT_NE(out.find("man number-menu"), std::string::npos) << out;
+#endif
+}
 
 const std::size_t large = std::size_t{8} * 1024 * 1024;
 

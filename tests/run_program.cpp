@@ -1,5 +1,6 @@
 #include "run_program.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -139,9 +140,13 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  char command_line[] = NUMBER_MENU_EXE;
-  const bool started = CreateProcessA(NUMBER_MENU_EXE, command_line, nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process) != 0;
+  // The tests' arguments have no blanks or quotes to escape.
+  std::string command_line = NUMBER_MENU_EXE;
+  for (const std::string& argument : setup.arguments) {
+    command_line += " " + argument;
+  }
+  const bool started = CreateProcessA(NUMBER_MENU_EXE, command_line.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, nullptr, &startup, &process) != 0;
   close_handle(in);
   close_handle(out);
   close_handle(err);
@@ -170,11 +175,15 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
 
 namespace {
 
-// Starts the program with the given file actions applied, with an empty environment and
-// SIGPIPE as asked, and returns its process id, or -1. The actions are used up.
-pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignored = false) {
+// Starts the program with the given file actions applied, with an empty environment, SIGPIPE as
+// asked and the given arguments, and returns its process id, or -1. The actions are used up.
+pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignored = false,
+                        std::vector<std::string> arguments = {}) {
   char program[] = NUMBER_MENU_EXE;
-  char* const argv[] = {program, nullptr};
+  std::vector<char*> argv = {program};
+  std::transform(arguments.begin(), arguments.end(), std::back_inserter(argv),
+                 [](std::string& argument) { return argument.data(); });
+  argv.push_back(nullptr);
   char* const envp[] = {nullptr};
   // An ignored signal stays ignored across exec; a default one is set to the default explicitly,
   // whatever this test process was started with.
@@ -193,7 +202,7 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, &attributes, argv, envp);
+  const int spawned = posix_spawn(&pid, program, &actions, &attributes, argv.data(), envp);
   if (sigpipe_ignored) {
     sigaction(SIGPIPE, &previous, nullptr);
   }
@@ -353,7 +362,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       break;
   }
   add_new_file(actions, STDERR_FILENO, files.err);
-  const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored);
+  const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored, setup.arguments);
   for (const int end : {input_pipe[0], output_pipe[1], sealed_output}) {
     if (end >= 0) {
       close(end);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Runs the built program as a separate process, the way a script or a launcher would.
 
@@ -21,6 +22,7 @@ enum class StandardOutput {
 };
 
 struct RunSetup {
+  std::vector<std::string> arguments = {};  // after the program's name
   StandardInput in = StandardInput::file;
   StandardOutput out = StandardOutput::file;
   bool sigpipe_ignored = false;  // started as some launchers and services start programs
