@@ -30,12 +30,9 @@ OutputBuffer::OutputBuffer(int descriptor) : descriptor_(descriptor) {
 }
 
 bool OutputBuffer::write_held() {
-  if (error_ != 0) {
-    return false;
-  }
   const auto held = static_cast<std::size_t>(pptr() - pbase());
   setp(buffer_.data(), buffer_.data() + buffer_.size());
-  if (held > 0) {
+  if (held > 0 && error_ == 0) {
     error_ = write_descriptor(descriptor_, buffer_.data(), held).error;
   }
   return error_ == 0;
@@ -54,6 +51,10 @@ OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
 
 std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size) {
   const auto length = static_cast<std::size_t>(size);
+  // A failed output takes nothing more.
+  if (error_ != 0) {
+    return 0;
+  }
   if (length > static_cast<std::size_t>(epptr() - pptr())) {
     if (!write_held()) {
       return 0;

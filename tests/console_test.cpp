@@ -1,0 +1,115 @@
+// The stream buffers over descriptors, on real descriptors: what reaches them, in what order, and
+// the first error kept.
+#include "console.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace {
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+// A memory file, so the test needs no folder of its own.
+class MemoryFile {
+ public:
+  explicit MemoryFile(const std::string& text = "") : fd_(memfd_create("console-test", 0)) {
+    if (fd_ >= 0 && !text.empty()) {
+      EXPECT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      lseek(fd_, 0, SEEK_SET);
+    }
+  }
+  ~MemoryFile() {
+    close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  int fd() const {
+    return fd_;
+  }
+  std::string contents() const {
+    return contents_of(fd_);
+  }
+  static std::string contents_of(int fd) {
+    lseek(fd, 0, SEEK_SET);
+    return read_all(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+// Small writes are held and go out together; one larger than the buffer goes straight out, after
+// what was held, so the order stays.
+TEST(OutputBuffer, WritesEverythingInOrder) {
+  const MemoryFile file;
+  ASSERT_GE(file.fd(), 0);
+  number_menu::OutputBuffer buffer(file.fd());
+  std::ostream out(&buffer);
+  const std::string large(20000, 'x');
+  out << "first " << large << " last";
+  EXPECT_EQ(buffer.pubsync(), 0);
+  EXPECT_EQ(buffer.error(), 0);
+  EXPECT_EQ(file.contents(), "first " + large + " last");
+}
+
+TEST(OutputBuffer, KeepsTheFirstErrorAndWritesNothingMore) {
+  const int sealed = memfd_create("console-test-sealed", MFD_ALLOW_SEALING);
+  ASSERT_GE(sealed, 0);
+  ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE), 0);
+  number_menu::OutputBuffer buffer(sealed);
+  EXPECT_EQ(buffer.sputn("lost", 4), 4);  // held until the flush
+  EXPECT_EQ(buffer.pubsync(), -1);
+  EXPECT_EQ(buffer.error(), EPERM);
+  // The same descriptor now takes writes; the buffer, having failed, must not try again.
+  const MemoryFile writable;
+  ASSERT_EQ(dup2(writable.fd(), sealed), sealed);
+  EXPECT_EQ(buffer.sputn("more", 4), 0);
+  EXPECT_EQ(buffer.sputn(std::string(9000, 'y').data(), 9000), 0);
+  EXPECT_EQ(buffer.pubsync(), -1);
+  EXPECT_EQ(buffer.error(), EPERM);
+  EXPECT_EQ(MemoryFile::contents_of(sealed), "");
+  close(sealed);
+}
+
+// What was read ahead and not used goes back to the file, however many refills there were.
+TEST(InputBuffer, GivesBackWhatItDidNotUse) {
+  const std::string text = std::string(20000, 'a') + "used|left for the next reader";
+  const MemoryFile file(text);
+  ASSERT_GE(file.fd(), 0);
+  number_menu::InputBuffer buffer(file.fd());
+  std::istream in(&buffer);
+  std::string used;
+  std::getline(in, used, '|');
+  buffer.give_back_unread();
+  EXPECT_EQ(buffer.error(), 0);
+  EXPECT_EQ(read_all(file.fd()), "left for the next reader");
+}
+
+TEST(InputBuffer, KeepsTheErrorAndReadsNothingAfterIt) {
+  const int folder = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  number_menu::InputBuffer buffer(folder);
+  EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
+  EXPECT_EQ(buffer.error(), EISDIR);
+  close(folder);
+  // Closed now: a second read would fail otherwise, and the first error is the one kept.
+  EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
+  EXPECT_EQ(buffer.error(), EISDIR);
+}
+
+}  // namespace
