@@ -45,6 +45,16 @@ void expect_exit_zero(TerminalRun& run) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// One key ends the wait: it is not echoed (only the line end follows the prompt), the status is 0
+// and the terminal has its settings from before the run.
+void one_key_ends_the_wait(TerminalRun& run) {
+  const std::size_t shown = run.screen().size();
+  run.type("k");
+  expect_exit_zero(run);
+  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
 // A folder whose only program is a "pause" that announces itself.
 class FakePause {
  public:
@@ -82,22 +92,15 @@ TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
   ASSERT_FALSE(fake_pause.folder().empty());
   TerminalRun run({.environment = {"PATH=" + fake_pause.folder() + ":/usr/bin:/bin"}});
   reach_the_wait(run);
-  const std::size_t shown = run.screen().size();
-  run.type("k");
-  expect_exit_zero(run);
-  // Only the line end after the prompt: the key itself is not echoed.
-  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  one_key_ends_the_wait(run);
   EXPECT_EQ(run.screen().find(FakePause::announcement), std::string::npos);
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 
 // Some programs leave the terminal so that a read returns at once; the wait sets its own.
 TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
   TerminalRun run({.prepare = [](termios& settings) { settings.c_cc[VMIN] = 0; }});
   reach_the_wait(run);
-  run.type("k");
-  expect_exit_zero(run);
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  one_key_ends_the_wait(run);
 }
 
 struct KeyPressCase {
@@ -139,9 +142,7 @@ TEST(TerminalWait, AnIgnoredCtrlCStaysIgnored) {
   reach_the_wait(run);
   run.type("\x03");
   EXPECT_FALSE(run.status_after(still_waiting)) << "Ctrl-C ended the wait";
-  run.type("k");
-  expect_exit_zero(run);
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  one_key_ends_the_wait(run);
 }
 
 struct ShellStopCase {
@@ -237,11 +238,7 @@ TEST_P(CtrlZThatCannotStop, LeavesTheWaitAsItWas) {
     EXPECT_TRUE(in_key_settings(run.settings())) << "after Ctrl-Z " << typed + 1;
   }
   EXPECT_EQ(run.count_on_screen(wait_prompt), 1U) << run.screen();
-  const std::size_t shown = run.screen().size();
-  run.type("k");
-  expect_exit_zero(run);
-  EXPECT_EQ(run.screen().substr(shown), "\r\n");
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  one_key_ends_the_wait(run);
 }
 
 const UnstoppableCase unstoppables[] = {
@@ -275,11 +272,7 @@ TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
   EXPECT_FALSE(run.status_after(still_waiting)) << "the continue ended the wait";
   EXPECT_TRUE(in_key_settings(run.settings()));
   EXPECT_EQ(run.count_on_screen(wait_prompt), 2U) << run.screen();
-  const std::size_t shown = run.screen().size();
-  run.type("k");
-  expect_exit_zero(run);
-  EXPECT_EQ(run.screen().substr(shown), "\r\n");
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  one_key_ends_the_wait(run);
 }
 
 const SigstopCase sigstops[] = {
@@ -441,9 +434,7 @@ TEST(TerminalWait, WaitsAlsoOnANonBlockingTerminal) {
   run.read_until("Enter number: ");
   EXPECT_FALSE(run.status_after(still_waiting)) << "the dialogue did not wait: " << run.screen();
   reach_the_wait(run);
-  run.type("k");
-  expect_exit_zero(run);
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  one_key_ends_the_wait(run);
 }
 
 struct LostWaitOutputCase {
