@@ -51,8 +51,8 @@ OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
 
 std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size) {
   const auto length = static_cast<std::size_t>(size);
-  // A failed output takes nothing more.
-  if (error_ != 0) {
+  // A failed output takes nothing more; an empty text may come without any bytes behind it.
+  if (error_ != 0 || length == 0) {
     return 0;
   }
   if (length > static_cast<std::size_t>(epptr() - pptr())) {
