@@ -101,8 +101,8 @@ TEST(InputBuffer, GivesBackWhatItDidNotUse) {
 }
 
 TEST(InputBuffer, KeepsTheErrorAndReadsNothingAfterIt) {
+  // Were the folder not opened, the error would be another.
   const int folder = open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
   number_menu::InputBuffer buffer(folder);
   EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
   EXPECT_EQ(buffer.error(), EISDIR);
