@@ -27,6 +27,32 @@ bool would_block(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// The rest of a write that did not take everything at once: `wrote` and `error` are what the
+// first call gave. Interrupted calls are made again, and a non-blocking descriptor waited on.
+[[gnu::noinline]] Transfer finish_write(int descriptor, const char* data, std::size_t size,
+                                        ssize_t wrote, int error) {
+  std::size_t done = 0;
+  for (;;) {
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote == 0) {
+      // Nothing moved and nothing said: tried again, it would spin.
+      return {done, EIO};
+    } else if (error != EINTR && !would_block(error)) {
+      return {done, error};
+    } else if (would_block(error)) {
+      if (const int failed = wait_until_ready(descriptor, POLLOUT); failed != 0) {
+        return {done, failed};
+      }
+    }
+    if (done == size) {
+      return {done, 0};
+    }
+    wrote = write(descriptor, data + done, size - done);
+    error = wrote < 0 ? errno : 0;
+  }
+}
+
 }  // namespace
 
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
@@ -49,29 +75,12 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
 }
 
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t wrote = write(descriptor, data + done, size - done);
-    if (wrote > 0) {
-      done += static_cast<std::size_t>(wrote);
-      continue;
-    }
-    // Nothing moved and nothing said: tried again, it would spin.
-    if (wrote == 0) {
-      return {done, EIO};
-    }
-    const int error = errno;
-    if (error == EINTR) {
-      continue;
-    }
-    if (!would_block(error)) {
-      return {done, error};
-    }
-    if (const int failed = wait_until_ready(descriptor, POLLOUT); failed != 0) {
-      return {done, failed};
-    }
+  // Almost every write takes it all at once.
+  const ssize_t wrote = write(descriptor, data, size);
+  if (wrote >= 0 && static_cast<std::size_t>(wrote) == size) {
+    return {size, 0};
   }
-  return {done, 0};
+  return finish_write(descriptor, data, size, wrote, wrote < 0 ? errno : 0);
 }
 
 bool is_platform_help(std::string_view /*argument*/) {

@@ -5,6 +5,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "buffer_areas.hpp"
 #include "text_output.hpp"
 
 namespace number_menu {
@@ -26,21 +27,6 @@ bool is_end(int c) {
   return traits::eq_int_type(c, traits::eof());
 }
 
-// The part of a stream buffer's input it has read ahead, which std::streambuf keeps protected.
-// A pointer to a protected member, formed inside a derived class, may be applied to any object of
-// the base class ([class.protected]): no object is taken for a type it does not have.
-class ReadAhead : std::streambuf {
- public:
-  static std::string_view of(std::streambuf& buffer) {
-    const char* const start = (buffer.*&ReadAhead::gptr)();
-    return {start, static_cast<std::size_t>((buffer.*&ReadAhead::egptr)() - start)};
-  }
-  // `count` bytes at most of what `of` gave.
-  static void consume(std::streambuf& buffer, std::size_t count) {
-    (buffer.*&ReadAhead::gbump)(static_cast<int>(count));
-  }
-};
-
 struct Magnitude {
   bool any_digit = false;
   bool out_of_range = false;  // too many digits for 64 bits, let alone 32
@@ -51,7 +37,7 @@ struct Magnitude {
 Magnitude read_digits(std::streambuf& buffer, int& c) {
   // Most numbers lie whole in what has been read ahead: parsed where they are. from_chars stops
   // at the first byte that is not a digit, and on overflow still passes every digit.
-  const std::string_view ahead = ReadAhead::of(buffer);
+  const std::string_view ahead = BufferAreas::ahead(buffer);
   const char* const ahead_end = ahead.data() + ahead.size();
   Magnitude magnitude;
   const auto parsed = std::from_chars(ahead.data(), ahead_end, magnitude.value);
@@ -59,7 +45,7 @@ Magnitude read_digits(std::streambuf& buffer, int& c) {
     const auto count = static_cast<std::size_t>(parsed.ptr - ahead.data());
     magnitude.any_digit = count > 0;
     magnitude.out_of_range = parsed.ec == std::errc::result_out_of_range;
-    ReadAhead::consume(buffer, count);
+    BufferAreas::take(buffer, count);
     c = traits::to_int_type(*parsed.ptr);
     return magnitude;
   }

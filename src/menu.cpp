@@ -23,11 +23,12 @@ constexpr std::array<std::string_view, 8> menu_lines = {
     "7) Generate multiplication table \n",
     "8) Exit \n\n",
 };
+constexpr std::string_view choice_prompt = "Enter a menu choice: ";
 constexpr std::int32_t exit_choice = 8;
 
-// The menu is written as one block: its lines joined once, at compile time.
+// The menu and the prompt under it are written as one block, joined once, at compile time.
 constexpr std::size_t menu_size = [] {
-  std::size_t size = 0;
+  std::size_t size = choice_prompt.size();
   for (const std::string_view line : menu_lines) {
     size += line.size();
   }
@@ -41,10 +42,13 @@ constexpr std::array<char, menu_size> menu_block = [] {
       block.at(at++) = c;
     }
   }
+  for (const char c : choice_prompt) {
+    block.at(at++) = c;
+  }
   return block;
 }();
 
-void write_menu(std::ostream& out) {
+void write_menu_and_prompt(std::ostream& out) {
   put_text(out, std::string_view(menu_block.data(), menu_block.size()));
 }
 
@@ -96,8 +100,7 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
       return RunEnd::end_of_input;
     }
 
-    write_menu(out);
-    put_text(out, "Enter a menu choice: ");
+    write_menu_and_prompt(out);
     status = read_integer(in, out, menu_choice);
     if (status == ReadStatus::invalid) {
       // A failed read stores no choice; the last one must not run again.

@@ -6,14 +6,19 @@
 #include <ostream>
 #include <string_view>
 
+#include "buffer_areas.hpp"
+
 // The dialogue's writes, straight to the stream's buffer: its texts are fixed and its numbers
 // plain, so the formatting machinery has nothing to do. Once the stream has failed, nothing more
 // is put or flushed, and a short write fails it.
 namespace number_menu {
 
 inline void put_text(std::ostream& out, std::string_view text) {
+  if (!out || BufferAreas::put_in_room(*out.rdbuf(), text)) {
+    return;
+  }
   const auto size = static_cast<std::streamsize>(text.size());
-  if (out && out.rdbuf()->sputn(text.data(), size) != size) {
+  if (out.rdbuf()->sputn(text.data(), size) != size) {
     out.setstate(std::ios::badbit);
   }
 }

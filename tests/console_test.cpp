@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <thread>
+
+#include "text_output.hpp"
 
 namespace {
 
@@ -61,10 +65,43 @@ TEST(OutputBuffer, WritesEverythingInOrder) {
   number_menu::OutputBuffer buffer(file.fd());
   std::ostream out(&buffer);
   const std::string large(20000, 'x');
-  out << "first " << large << " last";
-  EXPECT_EQ(buffer.pubsync(), 0);
+  // Pieces that fill the buffer and cross its end, then one too large to hold.
+  std::string expected;
+  for (int piece = 0; piece < 1000; ++piece) {
+    const std::string text = std::to_string(piece) + " ";
+    number_menu::put_text(out, text);
+    expected += text;
+  }
+  number_menu::put_text(out, large);
+  number_menu::put_text(out, " last");
+  EXPECT_TRUE(number_menu::flush_text(out));
   EXPECT_EQ(buffer.error(), 0);
-  EXPECT_EQ(file.contents(), "first " + large + " last");
+  EXPECT_EQ(file.contents(), expected + large + " last");
+}
+
+// A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
+// until the reader has made room, losing nothing.
+TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    received = read_all(ends[0]);
+  });
+  const std::string text = std::string(300000, 'z') + "end";
+  {
+    number_menu::OutputBuffer buffer(ends[1]);
+    EXPECT_EQ(buffer.sputn(text.data(), static_cast<std::streamsize>(text.size())),
+              static_cast<std::streamsize>(text.size()));
+    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_EQ(buffer.error(), 0);
+  }
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(received, text);
 }
 
 TEST(OutputBuffer, KeepsTheFirstErrorAndWritesNothingMore) {
