@@ -64,22 +64,22 @@ int refuse(std::string_view argument) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
-  if (arguments.size() > 1) {
-    const std::string_view first = arguments[1];
-    const bool help = first == "--help" || number_menu::is_platform_help(first);
-    if (!help && first != "--version") {
-      return refuse(first);
-    }
-    if (arguments.size() > 2) {
-      return refuse(arguments[2]);
-    }
-    return help ? answer(usage_text, number_menu::manual_location)
-                : answer("number-menu " NUMBER_MENU_VERSION "\n");
+// At most one argument, --help or --version; the first other one is refused.
+int answer_arguments(std::span<char*> arguments) {
+  const std::string_view first = arguments[1];
+  const bool help = first == "--help" || number_menu::is_platform_help(first);
+  if (!help && first != "--version") {
+    return refuse(first);
   }
+  if (arguments.size() > 2) {
+    return refuse(arguments[2]);
+  }
+  return help ? answer(usage_text, number_menu::manual_location)
+              : answer("number-menu " NUMBER_MENU_VERSION "\n");
+}
+
+// The dialogue on the console, then the wait after Exit; every failure is reported, once.
+int run_dialogue() {
   number_menu::InputBuffer input(standard_input);
   number_menu::OutputBuffer output(standard_output);
   std::istream in(&input);
@@ -104,4 +104,11 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  return arguments.size() > 1 ? answer_arguments(arguments) : run_dialogue();
 }
