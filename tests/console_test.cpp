@@ -14,18 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "read_all.hpp"
 #include "text_output.hpp"
 
 namespace {
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got = 0; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text;
-}
 
 // A memory file, so the test needs no folder of its own.
 class MemoryFile {

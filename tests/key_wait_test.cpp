@@ -55,6 +55,16 @@ void one_key_ends_the_wait(TerminalRun& run) {
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 
+// The key has ended the wait: the run ends with status 0 and the terminal as before, and what is
+// typed afterwards is left whole for the next reader.
+void what_follows_is_kept(TerminalRun& run) {
+  std::this_thread::sleep_for(still_waiting);
+  run.type("next\n");
+  expect_exit_zero(run);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  EXPECT_EQ(run.left_for_next_reader(), "next\n");
+}
+
 // A folder whose only program is a "pause" that announces itself.
 class FakePause {
  public:
@@ -118,11 +128,7 @@ TEST_P(KeyPressAtTheWait, IsConsumedWholeAndWhatFollowsIsKept) {
     run.type(piece);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  std::this_thread::sleep_for(still_waiting);
-  run.type("next\n");
-  expect_exit_zero(run);
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
-  EXPECT_EQ(run.left_for_next_reader(), "next\n");
+  what_follows_is_kept(run);
 }
 
 const KeyPressCase key_presses[] = {
@@ -335,11 +341,7 @@ TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
   } else {
     run.type(c.keys);
   }
-  std::this_thread::sleep_for(still_waiting);
-  run.type("next\n");
-  expect_exit_zero(run);
-  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
-  EXPECT_EQ(run.left_for_next_reader(), "next\n");
+  what_follows_is_kept(run);
 }
 
 const DrainInterruption drain_interruptions[] = {

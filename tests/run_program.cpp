@@ -25,6 +25,8 @@
 
 #include <csignal>
 #include <thread>
+
+#include "read_all.hpp"
 #endif
 
 namespace {
@@ -267,15 +269,6 @@ int sealed_file() {
   return fd;
 }
 
-std::string read_rest(int fd) {
-  std::string rest;
-  char buffer[4096];
-  for (ssize_t got = 0; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-    rest.append(buffer, static_cast<std::size_t>(got));
-  }
-  return rest;
-}
-
 // Reads until the output ends with `awaited`; false on end of output or after 10 s of silence.
 bool read_until(int fd, const std::string& awaited) {
   std::string out;
@@ -380,7 +373,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     run.timed_out = pid >= 0;
   }
   if (shared_input >= 0) {
-    run.input_left = read_rest(shared_input);
+    run.input_left = read_all(shared_input);
     close(shared_input);
   }
   run.out = read_file(files.out);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "read_all.hpp"
+
 namespace terminal_run {
 
 bool same_settings(const termios& a, const termios& b) {
@@ -191,11 +193,7 @@ std::string TerminalRun::left_for_next_reader() const {
   at_once.c_cc[VMIN] = 0;
   at_once.c_cc[VTIME] = 0;
   tcsetattr(slave_, TCSANOW, &at_once);
-  std::string left;
-  char buffer[256];
-  for (ssize_t got = 0; (got = read(slave_, buffer, sizeof buffer)) > 0;) {
-    left.append(buffer, static_cast<std::size_t>(got));
-  }
+  std::string left = read_all(slave_);
   tcsetattr(slave_, TCSANOW, &now);
   return left;
 }
