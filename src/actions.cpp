@@ -92,7 +92,7 @@ void print_square_root(std::ostream& out, std::int32_t number) {
   const char* const end =
       std::to_chars(text.data(), text.data() + text.size(), root, std::chars_format::general, 6)
           .ptr;
-  put_text(out, std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+  put_text(out, std::string_view(text.data(), end));
 }
 
 void print_digit_count(std::ostream& out, std::int32_t number) {

@@ -113,12 +113,16 @@ class SignalGuard {
   const sigset_t& waiting_mask() const {
     return waiting_mask_;
   }
-  // A continue that came while another handler ran (the one that stopped the program) is still
-  // blocked when the wait returns: it is taken here.
-  void take_pending_continue() const {
+  // Whether the program has been continued since the last time this was asked. A continue that
+  // came while another handler ran (the one that stopped the program) is still blocked outside
+  // the wait for input: it is taken here first.
+  bool continued_since_asked() const {
     sigset_t blocked{};
     sigprocmask(SIG_SETMASK, &waiting_mask_, &blocked);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    const bool came = continued != 0;
+    continued = 0;
+    return came;
   }
 
  private:
@@ -254,9 +258,7 @@ KeyWait wait_for_key(std::ostream& out) {
     if (set_key_settings(applied)) {
       // In the background, setting the terminal stops the program until fg: the prompt written
       // now answers that continue.
-      guard.take_pending_continue();
-      if (continued != 0) {
-        continued = 0;
+      if (guard.continued_since_asked()) {
         prompt_due = true;
       }
       if (prompt_due) {
@@ -276,9 +278,7 @@ KeyWait wait_for_key(std::ostream& out) {
     }
     // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
     // written again. A stop the system discarded is no reason to.
-    guard.take_pending_continue();
-    if (continued != 0) {
-      continued = 0;
+    if (guard.continued_since_asked()) {
       keep_settings_of_the_stop(applied);
       prompt_due = true;
     }

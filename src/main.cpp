@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -15,18 +16,23 @@ constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 
+// Writes the texts to a standard descriptor through a buffer of its own: the system's error
+// number when they did not all go out, else 0.
+int write_texts(int descriptor, std::initializer_list<std::string_view> texts) {
+  number_menu::OutputBuffer buffer(descriptor);
+  std::ostream out(&buffer);
+  for (const std::string_view text : texts) {
+    number_menu::put_text(out, text);
+  }
+  number_menu::flush_text(out);
+  return buffer.error();
+}
+
 // A failed run says so in one line on standard error, as Unix tools do, with the system's reason.
 int report_failure(std::string_view what, int error) {
-  number_menu::OutputBuffer buffer(standard_error);
-  std::ostream err(&buffer);
-  number_menu::put_text(err, "number-menu: ");
-  number_menu::put_text(err, what);
-  if (error != 0) {
-    number_menu::put_text(err, ": ");
-    number_menu::put_text(err, std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
-  }
-  number_menu::put_text(err, "\n");
-  number_menu::flush_text(err);
+  const std::string_view reason =
+      error != 0 ? std::strerror(error) : "";  // NOLINT(concurrency-mt-unsafe): one thread
+  write_texts(standard_error, {"number-menu: ", what, error != 0 ? ": " : "", reason, "\n"});
   return 1;
 }
 
@@ -46,21 +52,14 @@ constexpr std::string_view usage_text =
 
 // --help and --version answer on standard output; like the dialogue's, their output must arrive.
 int answer(std::string_view text, std::string_view more = {}) {
-  number_menu::OutputBuffer buffer(standard_output);
-  std::ostream out(&buffer);
-  number_menu::put_text(out, text);
-  number_menu::put_text(out, more);
-  return number_menu::flush_text(out) ? 0 : report_failure(cannot_write, buffer.error());
+  const int error = write_texts(standard_output, {text, more});
+  return error == 0 ? 0 : report_failure(cannot_write, error);
 }
 
 // Anything else is refused before a byte is read, with status 2 as for every misused command.
 int refuse(std::string_view argument) {
-  number_menu::OutputBuffer buffer(standard_error);
-  std::ostream err(&buffer);
-  number_menu::put_text(err, "number-menu: unknown argument '");
-  number_menu::put_text(err, argument);
-  number_menu::put_text(err, "'\nTry 'number-menu --help'.\n");
-  number_menu::flush_text(err);
+  write_texts(standard_error,
+              {"number-menu: unknown argument '", argument, "'\nTry 'number-menu --help'.\n"});
   return 2;
 }
 

@@ -26,7 +26,7 @@ inline void put_text(std::ostream& out, std::string_view text) {
 inline void put_number(std::ostream& out, std::int32_t number) {
   std::array<char, 12> digits{};  // a sign and ten digits
   const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  put_text(out, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  put_text(out, std::string_view(digits.data(), end));
 }
 
 // False when anything written to `out` so far has not gone out.
