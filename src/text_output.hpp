@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string_view>
@@ -13,8 +14,13 @@
 // is put or flushed, and a short write fails it.
 namespace number_menu {
 
+// Short texts are copied into the put area in place. Longer ones (the menu, the tables) are left
+// to the buffer's own copy: a compiler copies a long text of a size it knows with a string
+// instruction whose start costs more here than the library's copy of the whole text.
+constexpr std::size_t in_place_limit = 64;
+
 inline void put_text(std::ostream& out, std::string_view text) {
-  if (!out || BufferAreas::put_in_room(*out.rdbuf(), text)) {
+  if (!out || (text.size() <= in_place_limit && BufferAreas::put_in_room(*out.rdbuf(), text))) {
     return;
   }
   const auto size = static_cast<std::streamsize>(text.size());
