@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
@@ -69,6 +72,35 @@ const AnswerCase roots[] = {
     root("MinusFour", -4, "nan"), root("Least", -2147483648, "nan"),
 };
 INSTANTIATE_TEST_SUITE_P(SquareRoot, Answer, testing::ValuesIn(roots), NameOfCase());
+
+// The root is worked out in integers; a stream's default notation of the double root is the
+// measure. Every number up to 2^17, the neighbours of every square, where the root is nearest a
+// whole number, and a spread over the rest.
+TEST(SquareRoot, IsAStreamsDefaultNotationOfTheRoot) {
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t number = 0; number < (1 << 17); ++number) {
+    numbers.push_back(number);
+  }
+  for (std::int64_t root = 2; root * root <= std::numeric_limits<std::int32_t>::max(); ++root) {
+    for (const std::int64_t number : {root * root - 1, root * root, root * root + 1}) {
+      numbers.push_back(static_cast<std::int32_t>(number));
+    }
+  }
+  for (std::int64_t number = 1 << 17; number <= std::numeric_limits<std::int32_t>::max();
+       number += 9973) {
+    numbers.push_back(static_cast<std::int32_t>(number));
+  }
+  numbers.push_back(std::numeric_limits<std::int32_t>::max());
+  std::ostringstream ours;
+  std::ostringstream stream;
+  for (const std::int32_t number : numbers) {
+    ours.str({});
+    stream.str({});
+    number_menu::print_square_root(ours, number);
+    stream << "The square root is " << std::sqrt(static_cast<double>(number));
+    ASSERT_EQ(ours.str(), stream.str()) << number;
+  }
+}
 
 // Negative numbers count the digits of their magnitude.
 AnswerCase count(std::string name, std::int32_t number, int digits) {
