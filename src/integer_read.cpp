@@ -1,5 +1,6 @@
 #include "integer_read.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <streambuf>
@@ -33,24 +34,57 @@ struct Magnitude {
   std::uint64_t value = 0;
 };
 
-// Consumes every digit from `c` on, and leaves in `c` the byte after them.
-Magnitude read_digits(std::streambuf& buffer, int& c) {
-  // Most numbers lie whole in what has been read ahead: parsed where they are. from_chars stops
-  // at the first byte that is not a digit, and on overflow still passes every digit.
-  const std::string_view ahead = BufferAreas::ahead(buffer);
-  const char* const ahead_end = ahead.data() + ahead.size();
+// 2147483648 fits only with its minus sign.
+constexpr std::uint64_t limit(bool negative) {
+  return negative ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
+}
+
+// A number that lies whole in what has been read ahead, as nearly every one does, is parsed
+// where it is. `cut` is set when the bytes ahead end before the number does: only then can a
+// refill change the outcome, and nothing has been taken yet.
+struct InPlace {
+  bool cut = true;
+  bool negative = false;
+  std::size_t used = 0;  // the white space, the sign and the digits
   Magnitude magnitude;
-  const auto parsed = std::from_chars(ahead.data(), ahead_end, magnitude.value);
-  if (parsed.ptr != ahead_end) {
-    const auto count = static_cast<std::size_t>(parsed.ptr - ahead.data());
-    magnitude.any_digit = count > 0;
-    magnitude.out_of_range = parsed.ec == std::errc::result_out_of_range;
-    BufferAreas::take(buffer, count);
-    c = traits::to_int_type(*parsed.ptr);
-    return magnitude;
+};
+
+InPlace parse_in_place(std::string_view ahead) {
+  InPlace number;
+  const char* p = ahead.data();
+  const char* const end = p + ahead.size();
+  while (p != end && is_space(*p)) {
+    ++p;
   }
-  // A number cut by a refill, byte by byte. Leading zeros add nothing; past 19 significant
-  // digits the value is out of range, but every digit is still consumed.
+  if (p == end) {
+    return number;
+  }
+  number.negative = *p == '-';
+  if (number.negative || *p == '+') {
+    ++p;
+  }
+  const char* const digits = p;
+  // Held at a bound past either limit, so any count of digits neither overflows nor fits.
+  constexpr std::uint64_t beyond = limit(true) + 1;
+  std::uint64_t value = 0;
+  for (; p != end && is_digit(*p); ++p) {
+    value = std::min(value * 10 + static_cast<std::uint64_t>(*p - '0'), beyond);
+  }
+  if (p == end) {
+    return number;
+  }
+  number.cut = false;
+  number.used = static_cast<std::size_t>(p - ahead.data());
+  number.magnitude.any_digit = p != digits;
+  number.magnitude.value = value;
+  return number;
+}
+
+// Consumes every digit from `c` on, byte by byte across refills, and leaves in `c` the byte after
+// them. Leading zeros add nothing; past 19 significant digits the value is out of range, but
+// every digit is still consumed.
+Magnitude read_digits(std::streambuf& buffer, int& c) {
+  Magnitude magnitude;
   for (; c == '0'; c = buffer.snextc()) {
     magnitude.any_digit = true;
   }
@@ -87,6 +121,18 @@ void drop_line(std::istream& in) {
   }
 }
 
+// Stores the value read if it is one; a failed read drops the rest of its line.
+ReadStatus finish(std::istream& in, bool negative, const Magnitude& magnitude,
+                  std::int32_t& value) {
+  if (!magnitude.any_digit || magnitude.out_of_range || magnitude.value > limit(negative)) {
+    drop_line(in);
+    return ReadStatus::invalid;
+  }
+  const auto signed_magnitude = static_cast<std::int64_t>(magnitude.value);
+  value = static_cast<std::int32_t>(negative ? -signed_magnitude : signed_magnitude);
+  return ReadStatus::value;
+}
+
 }  // namespace
 
 // Reads as `in >> std::ws >> value` did, byte for byte and state bit for state bit, without the
@@ -101,7 +147,15 @@ ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value
     return ReadStatus::end_of_input;
   }
   std::streambuf& buffer = *in.rdbuf();
+  // Reading ahead first, when nothing is, lets the number be parsed in place.
   int c = buffer.sgetc();
+  if (!is_end(c)) {
+    const InPlace number = parse_in_place(BufferAreas::ahead(buffer));
+    if (!number.cut) {
+      BufferAreas::take(buffer, number.used);
+      return finish(in, number.negative, number.magnitude, value);
+    }
+  }
   while (is_space(c)) {
     c = buffer.snextc();
   }
@@ -118,15 +172,7 @@ ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value
   if (is_end(c)) {
     in.setstate(std::ios::eofbit);
   }
-  // 2147483648 fits only with its minus sign.
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
-  if (!magnitude.any_digit || magnitude.out_of_range || magnitude.value > limit) {
-    drop_line(in);
-    return ReadStatus::invalid;
-  }
-  const auto signed_magnitude = static_cast<std::int64_t>(magnitude.value);
-  value = static_cast<std::int32_t>(negative ? -signed_magnitude : signed_magnitude);
-  return ReadStatus::value;
+  return finish(in, negative, magnitude, value);
 }
 
 }  // namespace number_menu
