@@ -1,8 +1,8 @@
 #include "integer_read.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <streambuf>
 #include <string_view>
 
@@ -40,8 +40,8 @@ constexpr std::uint64_t limit(bool negative) {
 }
 
 // A number that lies whole in what has been read ahead, as nearly every one does, is parsed
-// where it is. `cut` is set when the bytes ahead end before the number does: only then can a
-// refill change the outcome, and nothing has been taken yet.
+// where it is. `cut` is set when the bytes ahead end before the number does, as only then can a
+// refill change the outcome, or when it is too long to parse here; nothing has been taken yet.
 struct InPlace {
   bool cut = true;
   bool negative = false;
@@ -64,13 +64,13 @@ InPlace parse_in_place(std::string_view ahead) {
     ++p;
   }
   const char* const digits = p;
-  // Held at a bound past either limit, so any count of digits neither overflows nor fits.
-  constexpr std::uint64_t beyond = limit(true) + 1;
   std::uint64_t value = 0;
   for (; p != end && is_digit(*p); ++p) {
-    value = std::min(value * 10 + static_cast<std::uint64_t>(*p - '0'), beyond);
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
   }
-  if (p == end) {
+  // Past 19 digits the value may have wrapped: such a number is read byte by byte too.
+  constexpr std::ptrdiff_t most_digits = 19;
+  if (p == end || p - digits > most_digits) {
     return number;
   }
   number.cut = false;

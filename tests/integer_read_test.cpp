@@ -162,6 +162,7 @@ const ReadCase invalid_reads[] = {
     {"AboveRange", "2147483648 1\n2", ReadStatus::invalid, untouched, "2"},
     {"PlusLeast", "+2147483648\n2", ReadStatus::invalid, untouched, "2"},
     {"BelowRange", "-2147483649\n", ReadStatus::invalid, untouched, ""},
+    {"WrapsSixtyFourBitsToFive", "18446744073709551621\n2", ReadStatus::invalid, untouched, "2"},
     {"FarAboveSixtyFourBits", std::string(25, '9') + " 1\n2", ReadStatus::invalid, untouched, "2"},
     {"LoneSign", "-\n5", ReadStatus::invalid, untouched, "5"},
     {"TwoSigns", "+-5\n6", ReadStatus::invalid, untouched, "6"},
