@@ -107,7 +107,7 @@ Magnitude read_digits(std::streambuf& buffer, int& c) {
 // A failed read takes the rest of its line with it, so the next read starts afresh. Like the
 // formatted read before it, this asks the buffer again after an end of input: a terminal may have
 // more after a Ctrl-D.
-void drop_line(std::istream& in) {
+[[gnu::noinline]] void drop_line(std::istream& in) {
   in.clear();
   std::streambuf& buffer = *in.rdbuf();
   int c = buffer.sgetc();
@@ -133,29 +133,10 @@ ReadStatus finish(std::istream& in, bool negative, const Magnitude& magnitude,
   return ReadStatus::value;
 }
 
-}  // namespace
-
-// Reads as `in >> std::ws >> value` did, byte for byte and state bit for state bit, without the
-// sentries and locale facets that cost more than the dialogue's own work.
-ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value) {
-  if (!flush_text(out)) {
-    return ReadStatus::output_failed;
-  }
-  // An input that has ended stays ended: a terminal is not asked again after its Ctrl-D.
-  if (!in.good()) {
-    in.setstate(std::ios::failbit);
-    return ReadStatus::end_of_input;
-  }
+// A number cut by a refill, or too long to parse in place: byte by byte from `c`, the byte ahead.
+// Kept out of line, so that the parse in place has the registers to itself.
+[[gnu::noinline]] ReadStatus read_across_refills(std::istream& in, int c, std::int32_t& value) {
   std::streambuf& buffer = *in.rdbuf();
-  // Reading ahead first, when nothing is, lets the number be parsed in place.
-  int c = buffer.sgetc();
-  if (!is_end(c)) {
-    const InPlace number = parse_in_place(BufferAreas::ahead(buffer));
-    if (!number.cut) {
-      BufferAreas::take(buffer, number.used);
-      return finish(in, number.negative, number.magnitude, value);
-    }
-  }
   while (is_space(c)) {
     c = buffer.snextc();
   }
@@ -173,6 +154,32 @@ ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value
     in.setstate(std::ios::eofbit);
   }
   return finish(in, negative, magnitude, value);
+}
+
+}  // namespace
+
+// Reads as `in >> std::ws >> value` did, byte for byte and state bit for state bit, without the
+// sentries and locale facets that cost more than the dialogue's own work.
+ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value) {
+  if (!flush_text(out)) {
+    return ReadStatus::output_failed;
+  }
+  // An input that has ended stays ended: a terminal is not asked again after its Ctrl-D.
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return ReadStatus::end_of_input;
+  }
+  std::streambuf& buffer = *in.rdbuf();
+  // Reading ahead first, when nothing is, lets the number be parsed in place.
+  const int c = buffer.sgetc();
+  if (!is_end(c)) {
+    const InPlace number = parse_in_place(BufferAreas::ahead(buffer));
+    if (!number.cut) {
+      BufferAreas::take(buffer, number.used);
+      return finish(in, number.negative, number.magnitude, value);
+    }
+  }
+  return read_across_refills(in, c, value);
 }
 
 }  // namespace number_menu
