@@ -55,15 +55,16 @@ std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size
   if (error_ != 0 || length == 0) {
     return 0;
   }
-  if (length > static_cast<std::size_t>(epptr() - pptr())) {
-    if (!write_held()) {
-      return 0;
-    }
-    // Too large to hold: straight out, after what came before it.
-    if (length > buffer_.size()) {
-      error_ = write_descriptor(descriptor_, data, length).error;
-      return error_ == 0 ? size : 0;
-    }
+  if (length > static_cast<std::size_t>(epptr() - pptr()) && !write_held()) {
+    return 0;
+  }
+  // A long text with nothing held before it goes straight out from where it is, uncopied. Short
+  // ones are held, to go out with what follows them.
+  constexpr std::size_t long_text = 256;
+  static_assert(long_text <= sizeof(buffer_), "whatever the buffer cannot hold goes straight out");
+  if (pptr() == pbase() && length >= long_text) {
+    error_ = write_descriptor(descriptor_, data, length).error;
+    return error_ == 0 ? size : 0;
   }
   std::memcpy(pptr(), data, length);
   pbump(static_cast<int>(size));

@@ -49,7 +49,7 @@ constexpr std::array<char, menu_size> menu_block = [] {
 }();
 
 void write_menu_and_prompt(std::ostream& out) {
-  put_text(out, std::string_view(menu_block.data(), menu_block.size()));
+  put_whole(out, std::string_view(menu_block.data(), menu_block.size()));
 }
 
 void run_choice(std::istream& in, std::ostream& out, std::int32_t number,

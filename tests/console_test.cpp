@@ -5,15 +5,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "expected_tables.hpp"
+#include "menu.hpp"
+#include "menu_texts.hpp"
 #include "read_all.hpp"
 #include "text_output.hpp"
 
@@ -69,6 +76,60 @@ TEST(OutputBuffer, WritesEverythingInOrder) {
   EXPECT_TRUE(number_menu::flush_text(out));
   EXPECT_EQ(buffer.error(), 0);
   EXPECT_EQ(file.contents(), expected + large + " last");
+}
+
+// A long text handed over whole when nothing is held goes straight out, without waiting; a
+// short one, or one after held bytes, waits for the flush, so what follows joins it.
+TEST(OutputBuffer, WritesALongTextStraightOnlyWhenNothingIsHeld) {
+  const MemoryFile file;
+  ASSERT_GE(file.fd(), 0);
+  number_menu::OutputBuffer buffer(file.fd());
+  const std::string long_text(300, 'x');
+  EXPECT_EQ(buffer.sputn(long_text.data(), 300), 300);
+  EXPECT_EQ(file.contents(), long_text);
+  EXPECT_EQ(buffer.sputn("short", 5), 5);
+  EXPECT_EQ(buffer.sputn(long_text.data(), 300), 300);
+  EXPECT_EQ(file.contents(), long_text);
+  EXPECT_EQ(buffer.pubsync(), 0);
+  EXPECT_EQ(file.contents(), long_text + "short" + long_text);
+}
+
+// Each flush of the dialogue is one write call, as a socket that keeps the bounds of each write
+// shows: the menu goes out alone, and the answers go out with the next prompt.
+TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  std::istringstream in("12 6\n7 3\n105 5 2\n3 9\n0 8\n");
+  {
+    number_menu::OutputBuffer buffer(ends[0]);
+    std::ostream out(&buffer);
+    EXPECT_EQ(number_menu::run_menu(in, out), number_menu::RunEnd::exit_chosen);
+    EXPECT_EQ(buffer.error(), 0);
+  }
+  close(ends[0]);
+  std::vector<std::string> writes;
+  std::array<char, 4096> record{};
+  for (ssize_t got = 0; (got = recv(ends[1], record.data(), record.size(), 0)) > 0;) {
+    writes.emplace_back(record.data(), static_cast<std::size_t>(got));
+  }
+  close(ends[1]);
+  using namespace menu_texts;
+  const std::string menu_block = menu + choice_prompt;
+  const std::vector<std::string> expected = {
+      number_prompt,
+      menu_block,
+      expected_tables::addition_table + number_prompt,
+      menu_block,
+      "The square root is 2.64575" + number_prompt,
+      menu_block,
+      "Enter position from (1 to 3): ",
+      "The digit on position 2 is 0.\n" + number_prompt,
+      menu_block,
+      invalid_choice,
+      number_prompt,
+      menu_block,
+  };
+  EXPECT_EQ(writes, expected);
 }
 
 // A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
