@@ -8,7 +8,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
@@ -77,29 +76,28 @@ INSTANTIATE_TEST_SUITE_P(SquareRoot, Answer, testing::ValuesIn(roots), NameOfCas
 // measure. Every number up to 2^17, the neighbours of every square, where the root is nearest a
 // whole number, and a spread over the rest.
 TEST(SquareRoot, IsAStreamsDefaultNotationOfTheRoot) {
-  std::vector<std::int32_t> numbers;
-  for (std::int32_t number = 0; number < (1 << 17); ++number) {
-    numbers.push_back(number);
-  }
-  for (std::int64_t root = 2; root * root <= std::numeric_limits<std::int32_t>::max(); ++root) {
-    for (const std::int64_t number : {root * root - 1, root * root, root * root + 1}) {
-      numbers.push_back(static_cast<std::int32_t>(number));
-    }
-  }
-  for (std::int64_t number = 1 << 17; number <= std::numeric_limits<std::int32_t>::max();
-       number += 9973) {
-    numbers.push_back(static_cast<std::int32_t>(number));
-  }
-  numbers.push_back(std::numeric_limits<std::int32_t>::max());
   std::ostringstream ours;
   std::ostringstream stream;
-  for (const std::int32_t number : numbers) {
+  const auto expect_stream_notation = [&](std::int64_t number) {
     ours.str({});
     stream.str({});
-    number_menu::print_square_root(ours, number);
+    number_menu::print_square_root(ours, static_cast<std::int32_t>(number));
     stream << "The square root is " << std::sqrt(static_cast<double>(number));
     ASSERT_EQ(ours.str(), stream.str()) << number;
+  };
+  constexpr std::int64_t greatest = std::numeric_limits<std::int32_t>::max();
+  for (std::int64_t number = 0; number < (1 << 17); ++number) {
+    expect_stream_notation(number);
   }
+  for (std::int64_t whole = 2; whole * whole <= greatest; ++whole) {
+    expect_stream_notation(whole * whole - 1);
+    expect_stream_notation(whole * whole);
+    expect_stream_notation(whole * whole + 1);
+  }
+  for (std::int64_t number = 1 << 17; number <= greatest; number += 9973) {
+    expect_stream_notation(number);
+  }
+  expect_stream_notation(greatest);
 }
 
 // Negative numbers count the digits of their magnitude.
