@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -130,6 +131,26 @@ TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
       menu_block,
   };
   EXPECT_EQ(writes, expected);
+}
+
+// The menu goes out in a write of its own, straight from where it is: when that write fails, the
+// run ends there, with the error kept, and the choice is never read.
+TEST(OutputBuffer, EndsTheDialogueWhenTheMenuCannotBeWritten) {
+  const int file = memfd_create("console-test-menu", MFD_ALLOW_SEALING);
+  ASSERT_GE(file, 0);
+  // Room for the first prompt only: the file may not grow past it.
+  ASSERT_EQ(ftruncate(file, static_cast<off_t>(menu_texts::number_prompt.size())), 0);
+  ASSERT_EQ(fcntl(file, F_ADD_SEALS, F_SEAL_GROW), 0);
+  std::istringstream in("5 1\n");
+  {
+    number_menu::OutputBuffer buffer(file);
+    std::ostream out(&buffer);
+    EXPECT_EQ(number_menu::run_menu(in, out), number_menu::RunEnd::output_failed);
+    EXPECT_EQ(buffer.error(), EPERM);
+  }
+  EXPECT_EQ(MemoryFile::contents_of(file), menu_texts::number_prompt);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), " 1\n");
+  close(file);
 }
 
 // A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
