@@ -97,10 +97,8 @@ void print_square_root(std::ostream& out, std::int32_t number) {
   // scaled by a power of 100 so that its root has six whole digits, and that root is rounded.
   constexpr std::int32_t significant_digits = 6;
   const auto whole = static_cast<std::uint64_t>(number);
-  std::int32_t decimals = significant_digits;
-  for (std::uint64_t root = floor_root(whole); root > 0; root /= 10) {
-    --decimals;
-  }
+  std::int32_t decimals =
+      significant_digits - digit_count(static_cast<std::int32_t>(floor_root(whole)));
   std::uint64_t scaled = whole;  // below 10^12, as the whole root has 6 - decimals digits
   for (std::int32_t place = 0; place < decimals; ++place) {
     scaled *= 100;
