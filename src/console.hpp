@@ -17,16 +17,21 @@ struct Transfer {
 
 // The platform's calls (console_posix.cpp, console_windows.cpp). An interrupted call is made
 // again, and a descriptor left non-blocking is waited on until it is ready.
-// Reads at most `size` bytes; 0 bytes and no error is the end of the input.
+// Reads at most `size` bytes; 0 bytes and no error is the end of the input. A terminal that has
+// gone (hung up) reads as ended too, but gives its error.
 Transfer read_descriptor(int descriptor, char* data, std::size_t size);
+// After a read of 0 bytes: 0 when it was the end of the input (a file's, a pipe's, Ctrl-D's), else
+// the error of a terminal that has gone (POSIX).
+int error_after_end(int descriptor);
 // Writes all `size` bytes, or stops at the first error.
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
 void seek_back(int descriptor, std::size_t bytes);
 
-// For --help: the platform's own way of asking for it ("/?" on Windows), and where its users find
-// the manual.
+// For --help: the platform's own way of asking for it ("/?" on Windows), the usage line that
+// shows it, and where its users find the manual.
 bool is_platform_help(std::string_view argument);
+extern const std::string_view usage_line;
 extern const std::string_view manual_location;
 
 class InputBuffer final : public std::streambuf {

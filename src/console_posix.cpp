@@ -1,5 +1,7 @@
 // The console's descriptors on POSIX.
-#include <poll.h>
+#include <sys/select.h>
+#include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +13,26 @@ namespace number_menu {
 
 namespace {
 
+enum class Direction { in, out };
+
 // A descriptor left non-blocking (as a crashed program may leave a terminal) is no error: the
-// call waits until it is ready, as on a blocking one. 0 when ready, else the error.
-int wait_until_ready(int descriptor, short events) {
-  pollfd ready{descriptor, events, 0};
-  while (poll(&ready, 1, -1) < 0) {
+// call waits until it is ready, as on a blocking one. select, not poll, since some systems' poll
+// refuses terminals. 0 when ready, else the error. The standard descriptors are far below
+// FD_SETSIZE.
+int wait_until_ready(int descriptor, Direction direction) {
+  for (;;) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(descriptor, &ready);
+    fd_set* const readable = direction == Direction::in ? &ready : nullptr;
+    fd_set* const writable = direction == Direction::out ? &ready : nullptr;
+    if (select(descriptor + 1, readable, writable, nullptr, nullptr) >= 0) {
+      return 0;
+    }
     if (errno != EINTR) {
       return errno;
     }
   }
-  return 0;
 }
 
 bool would_block(int error) {
@@ -41,7 +53,7 @@ bool would_block(int error) {
     } else if (error != EINTR && !would_block(error)) {
       return {done, error};
     } else if (would_block(error)) {
-      if (const int failed = wait_until_ready(descriptor, POLLOUT); failed != 0) {
+      if (const int failed = wait_until_ready(descriptor, Direction::out); failed != 0) {
         return {done, failed};
       }
     }
@@ -55,11 +67,24 @@ bool would_block(int error) {
 
 }  // namespace
 
+int error_after_end(int descriptor) {
+  // A terminal that has hung up reads as ended, yet refuses to tell its settings (Linux says EIO);
+  // whatever is not a terminal says ENOTTY, and one that is still there answers.
+  termios settings{};
+  if (tcgetattr(descriptor, &settings) == 0 || errno == ENOTTY) {
+    return 0;
+  }
+  return errno;
+}
+
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
   for (;;) {
     const ssize_t got = read(descriptor, data, size);
-    if (got >= 0) {
+    if (got > 0) {
       return {static_cast<std::size_t>(got), 0};
+    }
+    if (got == 0) {
+      return {0, error_after_end(descriptor)};
     }
     const int error = errno;
     if (error == EINTR) {
@@ -68,7 +93,7 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
     if (!would_block(error)) {
       return {0, error};
     }
-    if (const int failed = wait_until_ready(descriptor, POLLIN); failed != 0) {
+    if (const int failed = wait_until_ready(descriptor, Direction::in); failed != 0) {
       return {0, failed};
     }
   }
@@ -87,10 +112,12 @@ bool is_platform_help(std::string_view /*argument*/) {
   return false;
 }
 
+extern const std::string_view usage_line = "Usage: number-menu [--help | --version]\n";
 extern const std::string_view manual_location = "The manual: man number-menu\n";
 
 void seek_back(int descriptor, std::size_t bytes) {
-  // Fails on a pipe or a terminal, which keep nothing to go back to.
+  // Fails on a pipe or a terminal, which keep nothing to go back to. off_t's width differs between
+  // systems; a read-ahead buffer's count fits in every one.
   static_cast<void>(lseek(descriptor, -static_cast<off_t>(bytes), SEEK_CUR));
 }
 

@@ -47,6 +47,7 @@ bool is_platform_help(std::string_view argument) {
   return argument == "/?";
 }
 
+extern const std::string_view usage_line = "Usage: number-menu [--help | /? | --version]\n";
 extern const std::string_view manual_location =
     "The manual: README.txt, in the folder of number-menu.exe\n";
 

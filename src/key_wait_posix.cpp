@@ -1,6 +1,7 @@
 // The end-of-run wait on a POSIX terminal: one key press, not echoed, and the terminal's settings
-// put back on every way out, a signal's included, and set again after every stop.
-#include <poll.h>
+// put back on every way out, a signal's included, and set again after every stop. The terminal is
+// set only while the program's process group has it: in the background it is the shell's.
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,10 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 
+#include "console.hpp"
 #include "key_wait.hpp"
 #include "text_output.hpp"
 
@@ -25,27 +28,36 @@ namespace {
 termios saved_settings{};
 volatile std::sig_atomic_t continued = 0;
 
-// The bytes of one key press (an arrow, a function key, a letter in UTF-8) are sent together, so
-// they arrive within this time of the first; what comes later is typing that follows.
-constexpr std::chrono::milliseconds key_press_time{50};
+// Above every system's highest signal number (FreeBSD's real-time signals reach 126, Linux's 64):
+// the numbers a system does not have refuse to be asked about, and are left alone.
+constexpr int highest_signal = 128;
 
-// The signals the wait catches: every one whose default action ends the process, Ctrl-Z's, and
-// the continue after any stop. SIGTTIN and SIGTTOU reach the wait only in the background, where
-// the terminal is the shell's: their default stop is right, and the call they stopped runs again
-// on fg.
+// The signals the wait catches: every one whose default action ends or stops the process, and
+// the continue after any stop.
 bool caught_during_wait(int signal_number) {
   switch (signal_number) {
     case SIGKILL:  // cannot be caught
     case SIGSTOP:
     case SIGCHLD:  // ignored by default
     case SIGURG:
+#ifdef SIGWINCH
     case SIGWINCH:
-    case SIGTTIN:
-    case SIGTTOU:
+#endif
+#ifdef SIGINFO
+    case SIGINFO:  // BSD's Ctrl-T
+#endif
       return false;
     default:
       return true;
   }
+}
+
+// Whether the program is a job in the background of its terminal, which it must then leave to the
+// shell. A terminal that is not the controlling one has no jobs, and one that has gone says no
+// more. Both calls may be made in a signal handler.
+bool in_background() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground != -1 && foreground != getpgrp();
 }
 
 extern "C" void note_continue(int /*signal_number*/) {
@@ -55,7 +67,9 @@ extern "C" void note_continue(int /*signal_number*/) {
 extern "C" void restore_and_reraise(int signal_number) {
   const int interrupted_errno = errno;
   // Nothing else to try if this fails: the process ends or stops either way.
-  static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings));
+  if (!in_background()) {
+    static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings));
+  }
   struct sigaction ours {};
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -80,9 +94,9 @@ extern "C" void restore_and_reraise(int signal_number) {
 class SignalGuard {
  public:
   SignalGuard() {
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
       const auto at = static_cast<std::size_t>(signal_number);
-      // Numbers the C library keeps for itself refuse both calls and stay as they are.
+      // Numbers the system has not, or keeps for its C library, refuse and stay as they are.
       if (caught_during_wait(signal_number) &&
           sigaction(signal_number, nullptr, &previous_.at(at)) == 0 &&
           previous_.at(at).sa_handler != SIG_IGN) {
@@ -98,7 +112,7 @@ class SignalGuard {
   }
   ~SignalGuard() {
     sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
       const auto at = static_cast<std::size_t>(signal_number);
       if (installed_.at(at)) {
         // The action this guard found was valid, so putting it back cannot fail.
@@ -135,8 +149,8 @@ class SignalGuard {
     return sigaction(signal_number, &action, nullptr) == 0;
   }
 
-  std::array<struct sigaction, NSIG> previous_{};
-  std::array<bool, NSIG> installed_{};
+  std::array<struct sigaction, highest_signal + 1> previous_{};
+  std::array<bool, highest_signal + 1> installed_{};
   sigset_t previous_mask_{};
   sigset_t waiting_mask_{};
 };
@@ -146,9 +160,19 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+enum class Setting {
+  set,          // the key settings are on, and `applied` holds them
+  background,   // the terminal is the shell's for now
+  interrupted,  // a signal came: the stop for setting it from the background, say
+  refused,      // the terminal refused, with errno: it has gone, or cannot be set
+};
+
 // Sets the key settings, derived from the settings to put back, and reads back what the terminal
-// took in `applied`. False, with errno, when the terminal refused.
-bool set_key_settings(termios& applied) {
+// took in `applied`.
+Setting set_key_settings(termios& applied) {
+  if (in_background()) {
+    return Setting::background;
+  }
   // Whatever the terminal was left with (`stty min 0`, say), a read waits for one byte. Without
   // flow control, Ctrl-S and Ctrl-Q are keys too, and cannot freeze the program's own output.
   termios key_settings = saved_settings;
@@ -156,15 +180,19 @@ bool set_key_settings(termios& applied) {
   key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
   key_settings.c_cc[VMIN] = 1;
   key_settings.c_cc[VTIME] = 0;
-  return tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0 &&
-         tcgetattr(STDIN_FILENO, &applied) == 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0 &&
+      tcgetattr(STDIN_FILENO, &applied) == 0) {
+    return Setting::set;
+  }
+  return errno == EINTR ? Setting::interrupted : Setting::refused;
 }
 
-// After a continue, the terminal's settings are the person's or the shell's, changed while the
-// program was stopped, unless they are still the wait's own: those are the ones to put back.
+// After a continue in the foreground, the terminal's settings are the person's or the shell's,
+// changed while the program was stopped, unless they are still the wait's own: those are the ones
+// to put back. In the background they are the shell's line editor's, and none of the person's.
 void keep_settings_of_the_stop(const termios& applied) {
   termios now{};
-  if (tcgetattr(STDIN_FILENO, &now) != 0 || same_settings(now, applied)) {
+  if (in_background() || tcgetattr(STDIN_FILENO, &now) != 0 || same_settings(now, applied)) {
     return;
   }
   // The handlers read the settings, so none runs while they change.
@@ -176,18 +204,26 @@ void keep_settings_of_the_stop(const termios& applied) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Waits until standard input has a byte or its end, at most `timeout` (none: however long it
+// takes), with the signal mask `mask` meanwhile. pselect's result.
+int wait_for_input(const timespec* timeout, const sigset_t& mask) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  return pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, timeout, &mask);
+}
+
 enum class KeyRead {
   key,          // the first byte of a key press
   interrupted,  // a signal came: a stop and a continue, or a stop that did not happen
-  none,         // the terminal has gone, or cannot be read
+  none,         // the terminal cannot be read, or its input has ended
 };
 
 // Waits for the first byte of a key press. The error number is kept in `error` when the
-// terminal cannot be read.
+// terminal cannot be read, a hang-up's included.
 KeyRead read_first_byte(const sigset_t& waiting_mask, int& error) {
   for (;;) {
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (ppoll(&ready, 1, nullptr, &waiting_mask) < 0) {
+    if (wait_for_input(nullptr, waiting_mask) < 0) {
       if (errno == EINTR) {
         return KeyRead::interrupted;
       }
@@ -200,6 +236,7 @@ KeyRead read_first_byte(const sigset_t& waiting_mask, int& error) {
       return KeyRead::key;
     }
     if (got == 0) {
+      error = error_after_end(STDIN_FILENO);
       return KeyRead::none;
     }
     if (errno == EINTR) {
@@ -222,9 +259,11 @@ void drop_rest_of_key_press(const sigset_t& waiting_mask) {
   for (clock::duration left = key_press_time; left.count() > 0; left = end - clock::now()) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
-    const timespec timeout{seconds.count(), nanoseconds.count()};
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (ppoll(&ready, 1, &timeout, &waiting_mask) <= 0) {
+    // Both fields' widths differ between systems (a 32-bit time_t, a 32-bit long).
+    timespec timeout{};
+    timeout.tv_sec = static_cast<std::time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>(nanoseconds.count());
+    if (wait_for_input(&timeout, waiting_mask) <= 0) {
       return;
     }
     const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
@@ -255,12 +294,25 @@ KeyWait wait_for_key(std::ostream& out) {
     KeyRead got = KeyRead::interrupted;
     // Set before the prompt shows, so a key pressed at once is neither echoed nor held back, and
     // set again after every signal, since its handler or the shell changed them.
-    if (set_key_settings(applied)) {
-      // In the background, setting the terminal stops the program until fg: the prompt written
-      // now answers that continue.
-      if (guard.continued_since_asked()) {
-        prompt_due = true;
+    const Setting setting = set_key_settings(applied);
+    if (setting == Setting::refused) {
+      result.read_error = errno;
+      break;
+    }
+    if (setting == Setting::background) {
+      // The stop the terminal gives a job that sets it from the background, until fg. Where
+      // nothing stops the program (an orphaned process group, SIGTTOU ignored), the terminal is
+      // not its own to read.
+      static_cast<void>(raise(SIGTTOU));
+      if (!guard.continued_since_asked()) {
+        result.read_error = EIO;
+        break;
       }
+      keep_settings_of_the_stop(applied);
+      prompt_due = true;
+      continue;
+    }
+    if (setting == Setting::set) {
       if (prompt_due) {
         put_text(out, prompt);
         if (!flush_text(out)) {
@@ -273,8 +325,6 @@ KeyWait wait_for_key(std::ostream& out) {
       if (got == KeyRead::key) {
         drop_rest_of_key_press(guard.waiting_mask());
       }
-    } else if (errno != EINTR) {
-      break;
     }
     // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
     // written again. A stop the system discarded is no reason to.
@@ -286,8 +336,10 @@ KeyWait wait_for_key(std::ostream& out) {
       break;
     }
   }
-  // Nothing else to try if this fails: the terminal has gone.
-  static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings));
+  // Nothing else to try if this fails: the terminal has gone, or is the shell's.
+  if (!in_background()) {
+    static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings));
+  }
   if (prompted) {
     put_text(out, "\n");
   }

@@ -40,7 +40,6 @@ constexpr std::string_view cannot_read = "cannot read standard input";
 constexpr std::string_view cannot_write = "cannot write to standard output";
 
 constexpr std::string_view usage_text =
-    "Usage: number-menu [--help | --version]\n"
     "Answer questions about a whole number from a text menu: odd or even, positive or\n"
     "negative, its square root, its number of digits, the digit at a position, and the\n"
     "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
@@ -51,30 +50,37 @@ constexpr std::string_view usage_text =
     "\n";
 
 // --help and --version answer on standard output; like the dialogue's, their output must arrive.
-int answer(std::string_view text, std::string_view more = {}) {
-  const int error = write_texts(standard_output, {text, more});
+int answer(std::string_view text, std::string_view more = {}, std::string_view last = {}) {
+  const int error = write_texts(standard_output, {text, more, last});
   return error == 0 ? 0 : report_failure(cannot_write, error);
 }
 
-// Anything else is refused before a byte is read, with status 2 as for every misused command.
-int refuse(std::string_view argument) {
+// A misused command is refused before a byte is read, with status 2 as for every one.
+int refuse(std::string_view what, std::string_view argument = {}, std::string_view after = {}) {
   write_texts(standard_error,
-              {"number-menu: unknown argument '", argument, "'\nTry 'number-menu --help'.\n"});
+              {"number-menu: ", what, argument, after, "\nTry 'number-menu --help'.\n"});
   return 2;
 }
 
-// At most one argument, --help or --version; the first other one is refused.
+bool is_help(std::string_view argument) {
+  return argument == "--help" || number_menu::is_platform_help(argument);
+}
+
+// One argument, --help or --version. An unknown one is named first; then, known ones being only
+// one too many, they are refused together.
 int answer_arguments(std::span<char*> arguments) {
-  const std::string_view first = arguments[1];
-  const bool help = first == "--help" || number_menu::is_platform_help(first);
-  if (!help && first != "--version") {
-    return refuse(first);
+  const std::span<char*> given = arguments.subspan(1);
+  for (const std::string_view argument : given) {
+    if (!is_help(argument) && argument != "--version") {
+      return refuse("unknown argument '", argument, "'");
+    }
   }
-  if (arguments.size() > 2) {
-    return refuse(arguments[2]);
+  if (given.size() > 1) {
+    return refuse("too many arguments");
   }
-  return help ? answer(usage_text, number_menu::manual_location)
-              : answer("number-menu " NUMBER_MENU_VERSION "\n");
+  return is_help(given.front())
+             ? answer(number_menu::usage_line, usage_text, number_menu::manual_location)
+             : answer("number-menu " NUMBER_MENU_VERSION "\n");
 }
 
 // The dialogue on the console, then the wait after Exit; every failure is reported, once.

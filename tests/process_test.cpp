@@ -124,17 +124,21 @@ TEST_P(LostOutput, EndsAtOnceWithOneLineOnStandardErrorAndStatusOne) {
 }
 
 const LostOutputCase lost_outputs[] = {
-#ifndef _WIN32
+#if NUMBER_MENU_HAVE_FULL_DEVICE
     {"FullDevice", {.out = StandardOutput::full_device}, "No space left on device"},
     // The full device fails the first prompt, so the input still open is never waited on.
     {"FullDeviceWhileInputStaysOpen",
      {.in = StandardInput::open_pipe, .out = StandardOutput::full_device},
      "No space left on device"},
+#endif
+#if NUMBER_MENU_HAVE_MEMFD
+    // The reason is the one the failed write gave, whatever it was.
+    {"WritesRefused", {.out = StandardOutput::sealed}, "Operation not permitted"},
+#endif
+#ifndef _WIN32
     {"GoneReaderWithSigpipeIgnored",
      {.out = StandardOutput::gone_reader, .sigpipe_ignored = true},
      "Broken pipe"},
-    // The reason is the one the failed write gave, whatever it was.
-    {"WritesRefused", {.out = StandardOutput::sealed}, "Operation not permitted"},
 #else
     // Without SIGPIPE, the write to a pipe without a reader fails; wine's C runtime calls the
     // reason "Invalid argument".
@@ -184,9 +188,11 @@ const SharedInputCase shared_inputs[] = {
     {"ExitChosen", "42 1\n7 8\n" + rest_of_file, StandardOutput::file, "\n" + rest_of_file},
     {"ExitAfterMuchInput", std::string(30000, ' ') + "7 8 " + rest_of_file, StandardOutput::file,
      " " + rest_of_file},
+#if NUMBER_MENU_HAVE_FULL_DEVICE
     // The first prompt cannot be written, so nothing is used.
     {"OutputLostAtOnce", "7 8\n" + rest_of_file, StandardOutput::full_device,
      "7 8\n" + rest_of_file},
+#endif
 };
 INSTANTIATE_TEST_SUITE_P(Offset, SharedInput, testing::ValuesIn(shared_inputs), NameOfCase());
 
@@ -220,11 +226,17 @@ TEST_P(Arguments, AnswerOrRefuseWithoutReadingTheInput) {
 }
 
 const std::string try_help = "Try 'number-menu --help'.\n";
+const std::string too_many = "number-menu: too many arguments\n" + try_help;
+#ifdef _WIN32
+const std::string usage = "Usage: number-menu [--help | /? | --version]\n";
+#else
+const std::string usage = "Usage: number-menu [--help | --version]\n";
+#endif
 const ArgumentCase arguments[] = {
-    {"Help", {"--help"}, 0, "Usage: number-menu [--help | --version]\n", ""},
+    {"Help", {"--help"}, 0, usage, ""},
     {"Version", {"--version"}, 0, "number-menu " NUMBER_MENU_VERSION "\n", ""},
 #ifdef _WIN32
-    {"WindowsHelp", {"/?"}, 0, "Usage: number-menu [--help | --version]\n", ""},
+    {"WindowsHelp", {"/?"}, 0, usage, ""},
 #else
     {"WindowsHelpIsUnknownHere", {"/?"}, 2, "", "number-menu: unknown argument '/?'\n" + try_help},
 #endif
@@ -234,11 +246,15 @@ const ArgumentCase arguments[] = {
      "",
      "number-menu: unknown argument '--frobnicate'\n" + try_help},
     {"NumberAsArgument", {"42"}, 2, "", "number-menu: unknown argument '42'\n" + try_help},
-    {"OneTooMany",
-     {"--version", "--help"},
+    // Each is known, but only one is answered.
+    {"VersionAndHelp", {"--version", "--help"}, 2, "", too_many},
+    {"HelpTwice", {"--help", "--help"}, 2, "", too_many},
+    // An unknown one is named, wherever it stands.
+    {"UnknownAfterAKnownOne",
+     {"--version", "-x"},
      2,
      "",
-     "number-menu: unknown argument '--help'\n" + try_help},
+     "number-menu: unknown argument '-x'\n" + try_help},
 };
 INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments, testing::ValuesIn(arguments), NameOfCase());
 
@@ -284,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(HostileInput, Process, testing::ValuesIn(hostile_inputs
 
 // Long lines are read as a stream: memory stays flat however long the line.
 TEST(Process, PeakMemoryDoesNotGrowWithTheInput) {
-#ifdef _WIN32
-  GTEST_SKIP() << "peak memory is read from /proc, which a Windows program has not";
+#if !NUMBER_MENU_HAVE_PROC
+  GTEST_SKIP() << "peak memory is read from /proc, which this system has not";
 #else
   // Each input leaves the program waiting at the number prompt, still running.
   const std::string awaited = number_error + number_prompt;

@@ -3,7 +3,21 @@
 #include <string>
 #include <vector>
 
-// Runs the built program as a separate process, the way a script or a launcher would.
+// Runs the built program as a separate process, the way a script or a launcher would: a file per
+// platform, run_program_posix.cpp and run_program_windows.cpp.
+
+// The built program's command line: in a cross build for another architecture, its emulator's
+// first, since such a program cannot be started directly here.
+inline const std::vector<std::string> program_command = {NUMBER_MENU_COMMAND};
+
+// The command line as one line for a shell; its words have no blanks or quotes to escape.
+inline std::string program_command_line() {
+  std::string line;
+  for (const std::string& word : program_command) {
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return line;
+}
 
 enum class StandardInput {
   file,         // the input, from a file
@@ -38,12 +52,22 @@ struct ProgramRun {
   std::string input_left;  // with a shared input file: what the next reader of it gets
 };
 
+// A setup the platform cannot give leaves the run not started (`exited` false).
 ProgramRun run_number_menu(const std::string& input, const RunSetup& setup = {});
 
 // Writes `input` through a pipe that stays open, waits until the output ends with `awaited`,
 // and returns the program's peak resident memory at that moment (VmHWM), then closes its input.
-// POSIX only; -1 where that fails.
+// Only where /proc tells it; -1 where that fails.
 long peak_memory_kib_while_running(const std::string& input, const std::string& awaited);
 
 // The output as written on POSIX: on Windows the console streams write "\n" as "\r\n".
-std::string without_carriage_returns(const std::string& text);
+inline std::string without_carriage_returns(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      result += text[i];
+    }
+  }
+  return result;
+}

@@ -2,17 +2,29 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "read_all.hpp"
 
 namespace terminal_run {
+
+bool open_pseudo_terminal(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  const char* const name =
+      master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0 && master >= 0) {
+    close(master);
+    master = -1;
+  }
+  return slave >= 0;
+}
 
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -24,7 +36,7 @@ bool in_key_settings(const termios& settings) {
 }
 
 TerminalRun::TerminalRun(const Launch& launch) {
-  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+  if (!open_pseudo_terminal(master_, slave_)) {
     return;
   }
   if (launch.prepare != nullptr) {
@@ -35,10 +47,13 @@ TerminalRun::TerminalRun(const Launch& launch) {
   }
   tcgetattr(slave_, &before_);
   int output_pipe[2] = {-1, -1};
-  if (launch.output_to_pipe && pipe(output_pipe) != 0) {
+  int error_pipe[2] = {-1, -1};
+  if ((launch.output_to_pipe && pipe(output_pipe) != 0) ||
+      (launch.errors_to_pipe && pipe(error_pipe) != 0)) {
     return;
   }
   output_ = output_pipe[0];
+  errors_ = error_pipe[0];
   std::vector<std::string> strings = launch.argv;
   strings.insert(strings.end(), launch.environment.begin(), launch.environment.end());
   std::vector<char*> argv;
@@ -51,16 +66,18 @@ TerminalRun::TerminalRun(const Launch& launch) {
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
+#ifdef TIOCSCTTY
     ioctl(slave_, TIOCSCTTY, 0);
+#endif
     dup2(slave_, STDIN_FILENO);
     dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave_, STDOUT_FILENO);
-    dup2(slave_, STDERR_FILENO);
+    dup2(error_pipe[1] >= 0 ? error_pipe[1] : slave_, STDERR_FILENO);
     if (launch.non_blocking) {
       fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }
     close(master_);
     close(slave_);
-    for (const int end : output_pipe) {
+    for (const int end : {output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) {
       if (end >= 0) {
         close(end);
       }
@@ -75,8 +92,10 @@ TerminalRun::TerminalRun(const Launch& launch) {
     }
     _exit(127);
   }
-  if (output_pipe[1] >= 0) {
-    close(output_pipe[1]);
+  for (const int end : {output_pipe[1], error_pipe[1]}) {
+    if (end >= 0) {
+      close(end);
+    }
   }
 }
 
@@ -85,7 +104,7 @@ TerminalRun::~TerminalRun() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (const int fd : {master_, slave_, output_}) {
+  for (const int fd : {master_, slave_, output_, errors_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -99,6 +118,18 @@ void TerminalRun::type(std::string_view keys) const {
 
 void TerminalRun::send(int signal_number) const {
   kill(pid_, signal_number);
+}
+
+void TerminalRun::send_to_foreground(int signal_number) const {
+  // The master's side may ask for the foreground of the terminal it serves.
+  const pid_t group = tcgetpgrp(master_);
+  if (group > 0) {
+    kill(-group, signal_number);
+  }
+}
+
+const std::string& TerminalRun::read_dialogue_until(std::string_view text) {
+  return output_ >= 0 ? read_output_until(text) : read_until(text);
 }
 
 const std::string& TerminalRun::read_until(std::string_view text, std::size_t from) {
@@ -123,6 +154,10 @@ const std::string& TerminalRun::read_output_until(std::string_view text) {
     }
   }
   return output_text_;
+}
+
+std::string TerminalRun::errors() const {
+  return errors_ >= 0 ? read_all(errors_) : "";
 }
 
 void TerminalRun::close_output() {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run_program.hpp"
+
 namespace terminal_run {
 
 using namespace std::chrono_literals;
@@ -20,18 +22,22 @@ constexpr auto deadline = 10s;
 // Long enough for the program to have ended, had it not waited.
 constexpr auto still_waiting = 300ms;
 
+// A new pseudo-terminal: false, with both ends -1, where the system gives none.
+bool open_pseudo_terminal(int& master, int& slave);
+
 bool same_settings(const termios& a, const termios& b);
 // Keys arrive one at a time, unechoed, and Ctrl-S is a key like any other.
 bool in_key_settings(const termios& settings);
 
 // What runs on the terminal, and how it is started.
 struct Launch {
-  std::vector<std::string> argv = {NUMBER_MENU_EXE};
+  std::vector<std::string> argv = program_command;
   std::vector<std::string> environment = {};  // the only variables it sees; empty: this process's
   int ignored_signal = 0;                     // ignored from the start, as some launchers do
   void (*prepare)(termios&) = nullptr;        // a change to the terminal's settings beforehand
   bool non_blocking = false;                  // the terminal left non-blocking, as crashes leave it
   bool output_to_pipe = false;                // standard output to a pipe this process reads
+  bool errors_to_pipe = false;                // standard error, likewise, to a pipe of its own
 };
 
 // A fresh pseudo-terminal, with the launched program as the leader of its session.
@@ -50,12 +56,18 @@ class TerminalRun {
   }
   void type(std::string_view keys) const;
   void send(int signal_number) const;
+  // To the terminal's foreground job, whichever process leads it: a shell's child, say.
+  void send_to_foreground(int signal_number) const;
 
   // Everything the terminal showed, until `text` appears at or after `from` or the deadline
   // passes.
   const std::string& read_until(std::string_view text, std::size_t from = 0);
   // The same for the pipe of `output_to_pipe`.
   const std::string& read_output_until(std::string_view text);
+  // The dialogue, wherever it goes: the pipe of `output_to_pipe`, or the screen.
+  const std::string& read_dialogue_until(std::string_view text);
+  // Everything written to the pipe of `errors_to_pipe`, once the program has ended.
+  std::string errors() const;
   // The pipe's reader goes away.
   void close_output();
   // The terminal goes away, as when its window is closed.
@@ -86,6 +98,7 @@ class TerminalRun {
   int master_ = -1;
   int slave_ = -1;
   int output_ = -1;
+  int errors_ = -1;
   pid_t pid_ = -1;
   termios before_{};
   std::string screen_;

@@ -1,190 +1,47 @@
-#include "run_program.hpp"
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <sstream>
-
-#ifdef _WIN32
-#include <process.h>
-#include <windows.h>
-#else
+// Runs the built program on POSIX, through the emulator in a cross build, with the standard
+// descriptors a test chooses.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#if NUMBER_MENU_HAVE_MEMFD
+#include <sys/mman.h>
+#endif
 
 #include "read_all.hpp"
-#endif
+#include "run_files.hpp"
+#include "run_program.hpp"
 
-namespace {
-
+using run_files::deadline;
+using run_files::read_file;
+using run_files::RunFiles;
+using run_files::write_file;
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// No run of the program under test takes this long; one that does is stuck, and is killed.
-constexpr std::chrono::seconds deadline{60};
-
-// Files rather than pipes: no deadlock however much the program reads or writes.
-struct RunFiles {
-  fs::path in, out, err;
-  RunFiles() {
-    static std::atomic<int> counter{0};
-#ifdef _WIN32
-    const fs::path dir = ".";
-    const int process_id = _getpid();
-#else
-    const fs::path dir = fs::temp_directory_path();
-    const int process_id = getpid();
-#endif
-    // Tests run in parallel processes, so the names carry the process.
-    const std::string stem =
-        "number-menu-run-" + std::to_string(process_id) + "-" + std::to_string(++counter);
-    in = dir / (stem + ".in");
-    out = dir / (stem + ".out");
-    err = dir / (stem + ".err");
-  }
-  ~RunFiles() {
-    std::error_code ignored;
-    fs::remove(in, ignored);
-    fs::remove(out, ignored);
-    fs::remove(err, ignored);
-  }
-  RunFiles(const RunFiles&) = delete;
-  RunFiles& operator=(const RunFiles&) = delete;
-};
-
-}  // namespace
-
-std::string without_carriage_returns(const std::string& text) {
-  std::string result;
-  result.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-      result += text[i];
-    }
-  }
-  return result;
-}
-
-#ifdef _WIN32
-
-namespace {
-
-// A handle the program inherits, or none.
-HANDLE inheritable(const fs::path& path, DWORD access, DWORD creation) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, creation,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-void close_handle(HANDLE handle) {
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-  }
-}
-
-}  // namespace
-
-// Started directly, not through the command interpreter, so its standard handles are exactly the
-// ones given here. /dev/full and an input pipe left open have no counterpart in these tests.
-ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
-  ProgramRun run;
-  if (setup.in != StandardInput::file && setup.in != StandardInput::closed) {
-    return run;
-  }
-  if (setup.out == StandardOutput::full_device || setup.out == StandardOutput::sealed) {
-    return run;
-  }
-  const RunFiles files;
-  write_file(files.in, input);
-  HANDLE in = nullptr;
-  HANDLE out = nullptr;
-  if (setup.in == StandardInput::file) {
-    in = inheritable(files.in, GENERIC_READ, OPEN_EXISTING);
-  }
-  if (setup.out == StandardOutput::file) {
-    out = inheritable(files.out, GENERIC_WRITE, CREATE_ALWAYS);
-  } else if (setup.out == StandardOutput::gone_reader) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE reader = nullptr;
-    if (CreatePipe(&reader, &out, &inherit, 0) != 0) {
-      CloseHandle(reader);
-    }
-  }
-  HANDLE err = inheritable(files.err, GENERIC_WRITE, CREATE_ALWAYS);
-
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  // The tests' arguments have no blanks or quotes to escape.
-  std::string command_line = NUMBER_MENU_EXE;
-  for (const std::string& argument : setup.arguments) {
-    command_line += " " + argument;
-  }
-  const bool started = CreateProcessA(NUMBER_MENU_EXE, command_line.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &startup, &process) != 0;
-  close_handle(in);
-  close_handle(out);
-  close_handle(err);
-  if (!started) {
-    return run;
-  }
-  const auto limit = static_cast<DWORD>(std::chrono::milliseconds(deadline).count());
-  if (WaitForSingleObject(process.hProcess, limit) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    run.timed_out = true;
-  } else {
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    run.exited = true;
-    run.exit_code = static_cast<int>(code);
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  run.out = read_file(files.out);
-  run.err = read_file(files.err);
-  return run;
-}
-
-#else
 
 namespace {
 
 // Starts the program with the given file actions applied, with an empty environment, SIGPIPE as
 // asked and the given arguments, and returns its process id, or -1. The actions are used up.
 pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignored = false,
-                        std::vector<std::string> arguments = {}) {
-  char program[] = NUMBER_MENU_EXE;
-  std::vector<char*> argv = {program};
-  std::transform(arguments.begin(), arguments.end(), std::back_inserter(argv),
-                 [](std::string& argument) { return argument.data(); });
+                        const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> command = program_command;
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  std::transform(command.begin(), command.end(), std::back_inserter(argv),
+                 [](std::string& word) { return word.data(); });
   argv.push_back(nullptr);
   char* const envp[] = {nullptr};
   // An ignored signal stays ignored across exec; a default one is set to the default explicitly,
@@ -204,7 +61,7 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, &attributes, argv.data(), envp);
+  const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp);
   if (sigpipe_ignored) {
     sigaction(SIGPIPE, &previous, nullptr);
   }
@@ -261,12 +118,16 @@ bool write_all(int fd, const std::string& text) {
 
 // A memory file that refuses every write, with EPERM; -1 where the system has none.
 int sealed_file() {
+#if NUMBER_MENU_HAVE_MEMFD
   const int fd = memfd_create("number-menu-sealed", MFD_ALLOW_SEALING);
   if (fd >= 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
     close(fd);
     return -1;
   }
   return fd;
+#else
+  return -1;
+#endif
 }
 
 // Reads until the output ends with `awaited`; false on end of output or after 10 s of silence.
@@ -291,7 +152,7 @@ bool read_until(int fd, const std::string& awaited) {
 
 ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   ProgramRun run;
-  const RunFiles files;
+  const RunFiles files(fs::temp_directory_path(), getpid());
   write_file(files.in, input);
 
   // The input pipe is filled before the start, so a program that never reads cannot block this
@@ -415,5 +276,3 @@ long peak_memory_kib_while_running(const std::string& input, const std::string& 
   }
   return peak;
 }
-
-#endif

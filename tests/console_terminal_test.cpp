@@ -1,0 +1,104 @@
+// The dialogue's reads on a real pseudo-terminal: the end of the input, a terminal left
+// non-blocking, and a terminal that goes away.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "case_table.hpp"
+#include "terminal_run.hpp"
+#include "terminal_steps.hpp"
+
+namespace {
+
+using case_table::NameOfCase;
+using case_table::operator<<;
+using namespace terminal_run;
+using namespace terminal_steps;
+
+struct EndOfInputCase {
+  std::string name;
+  std::string typed;   // before Ctrl-D
+  std::string prompt;  // at which Ctrl-D is typed
+};
+
+class EndOfInputAtATerminal : public testing::TestWithParam<EndOfInputCase> {};
+
+// Only choice 8 leads to the wait: when the input ends, the run ends at once.
+TEST_P(EndOfInputAtATerminal, EndsTheRunAtOnceWithoutTheWait) {
+  const EndOfInputCase& c = GetParam();
+  TerminalRun run;
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  run.type(c.typed);
+  run.read_until(c.prompt);
+  const std::size_t shown = run.screen().size();
+  run.type("\x04");
+  expect_exit_zero(run);
+  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_EQ(run.screen().find(wait_prompt), std::string::npos);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const EndOfInputCase ends_of_input[] = {
+    {"AtTheNumberPrompt", "", "Enter number: "},
+    {"AtTheChoicePrompt", "5\n", "Enter a menu choice: "},
+};
+INSTANTIATE_TEST_SUITE_P(CtrlD, EndOfInputAtATerminal, testing::ValuesIn(ends_of_input),
+                         NameOfCase());
+
+// A number ended by Ctrl-D is handed over by it; the next Ctrl-D ends the input for good, and the
+// choice prompt after it must not wait for a third.
+TEST(TerminalEndOfInput, CtrlDAfterANumberAndAgainEndsTheRun) {
+  TerminalRun run;
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  run.type("42\x04");
+  run.read_until("42");
+  run.type("\x04");
+  expect_exit_zero(run);
+  EXPECT_TRUE(run.screen().ends_with("8) Exit \r\n\r\nEnter a menu choice: \r\n")) << run.screen();
+}
+
+// A terminal left non-blocking (some programs leave it so when they crash) is waited on as any
+// other: the dialogue waits for typing, and the wait for a key.
+TEST(TerminalInput, WaitsAlsoOnANonBlockingTerminal) {
+  TerminalRun run({.non_blocking = true});
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  EXPECT_FALSE(run.status_after(still_waiting)) << "the dialogue did not wait: " << run.screen();
+  reach_the_wait(run);
+  one_key_ends_the_wait(run);
+}
+
+struct PromptHangUpCase {
+  std::string name;
+  bool non_blocking;  // the terminal left non-blocking, so the read waits in select, not in read
+};
+
+class HangUpAtAPrompt : public testing::TestWithParam<PromptHangUpCase> {};
+
+// The terminal goes while the dialogue waits for a number, its hang-up ignored and the output
+// elsewhere (as under nohup): that is no end of the input, and the run fails, however it waited.
+TEST_P(HangUpAtAPrompt, FailsTheRunWithOneLine) {
+  TerminalRun run({.ignored_signal = SIGHUP,
+                   .non_blocking = GetParam().non_blocking,
+                   .output_to_pipe = true,
+                   .errors_to_pipe = true});
+  ASSERT_TRUE(run.started());
+  run.read_output_until("Enter number: ");
+  std::this_thread::sleep_for(still_waiting);
+  run.hang_up();
+  fails_for_the_hang_up(run);
+  EXPECT_EQ(run.read_output_until("\n"), "Enter number: \n");
+}
+
+const PromptHangUpCase prompt_hang_ups[] = {
+    {"Blocking", false},
+    {"NonBlocking", true},
+};
+INSTANTIATE_TEST_SUITE_P(HangUp, HangUpAtAPrompt, testing::ValuesIn(prompt_hang_ups), NameOfCase());
+
+}  // namespace

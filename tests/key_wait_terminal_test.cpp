@@ -1,0 +1,487 @@
+// The end-of-run wait on a real pseudo-terminal: keys, stops and signals, alone and under a shell.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "case_table.hpp"
+#include "terminal_run.hpp"
+#include "terminal_steps.hpp"
+
+namespace {
+
+using case_table::NameOfCase;
+using case_table::operator<<;
+using namespace terminal_run;
+using namespace terminal_steps;
+
+// The key has ended the wait: the run ends with status 0 and the terminal as before, and what is
+// typed afterwards is left whole for the next reader.
+void what_follows_is_kept(TerminalRun& run) {
+  std::this_thread::sleep_for(after_a_key_press);
+  run.type("next\n");
+  expect_exit_zero(run);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  EXPECT_EQ(run.left_for_next_reader(), "next\n");
+}
+
+// A folder whose only program is a "pause" that announces itself.
+class FakePause {
+ public:
+  static constexpr std::string_view announcement = "a pause on the search path ran";
+
+  FakePause() {
+    char pattern[] = "/tmp/number-menu-pause-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      return;
+    }
+    folder_ = pattern;
+    std::ofstream script(folder_ + "/pause");
+    script << "#!/bin/sh\necho '" << announcement << "'\n";
+    script.close();
+    chmod((folder_ + "/pause").c_str(), 0755);
+  }
+  ~FakePause() {
+    unlink((folder_ + "/pause").c_str());
+    rmdir(folder_.c_str());
+  }
+  FakePause(const FakePause&) = delete;
+  FakePause& operator=(const FakePause&) = delete;
+
+  const std::string& folder() const {
+    return folder_;
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
+  // Whatever "pause" the search path offers, the wait must not run it.
+  const FakePause fake_pause;
+  ASSERT_FALSE(fake_pause.folder().empty());
+  TerminalRun run({.environment = {"PATH=" + fake_pause.folder() + ":/usr/bin:/bin"}});
+  reach_the_wait(run);
+  one_key_ends_the_wait(run);
+  EXPECT_EQ(run.screen().find(FakePause::announcement), std::string::npos);
+}
+
+// Some programs leave the terminal so that a read returns at once; the wait sets its own.
+TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
+  TerminalRun run({.prepare = [](termios& settings) { settings.c_cc[VMIN] = 0; }});
+  reach_the_wait(run);
+  one_key_ends_the_wait(run);
+}
+
+struct KeyPressCase {
+  std::string name;
+  std::vector<std::string> pieces;  // what the terminal sends for the key, a few ms apart
+};
+
+class KeyPressAtTheWait : public testing::TestWithParam<KeyPressCase> {};
+
+// The rest of a key press must not reach the shell, but typing that follows it must.
+TEST_P(KeyPressAtTheWait, IsConsumedWholeAndWhatFollowsIsKept) {
+  TerminalRun run;
+  reach_the_wait(run);
+  for (const std::string& piece : GetParam().pieces) {
+    run.type(piece);
+    std::this_thread::sleep_for(within_a_key_press);
+  }
+  what_follows_is_kept(run);
+}
+
+const KeyPressCase key_presses[] = {
+    {"Up", {"\x1b[A"}},
+    {"F1", {"\x1bOP"}},
+    {"PageDown", {"\x1b[6~"}},
+    {"LetterInUtf8", {"\xc3\xa9"}},
+    {"UpInPieces", {"\x1b", "[", "A"}},
+    // Flow control is off during the wait: these are keys too.
+    {"CtrlS", {"\x13"}},
+    {"CtrlQ", {"\x11"}},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, KeyPressAtTheWait, testing::ValuesIn(key_presses), NameOfCase());
+
+TEST(TerminalWait, AnIgnoredCtrlCStaysIgnored) {
+  TerminalRun run({.ignored_signal = SIGINT});
+  reach_the_wait(run);
+  run.type("\x03");
+  EXPECT_FALSE(run.status_after(still_waiting)) << "Ctrl-C ended the wait";
+  one_key_ends_the_wait(run);
+}
+
+struct ShellStopCase {
+  std::string name;
+  std::vector<std::string> while_stopped;  // commands typed at the shell while the job is stopped
+  int stops;                               // stopped, then fg, this many times
+  tcflag_t input_flag_off;                 // what those commands turn off in the shell's settings
+  int stop_signal = 0;  // sent to the foreground job to stop it; 0: Ctrl-Z is typed
+};
+
+// An interactive dash, Debian's /bin/sh, which keeps no terminal settings of its own: what the
+// terminal has while the job is stopped is what the program leaves.
+class DashRun {
+ public:
+  static constexpr std::string_view prompt = "ready> ";
+  static constexpr const char* dash = "/bin/dash";
+
+  DashRun()
+      : shell_({.argv = {dash, "-i"},
+                .environment = {"PS1=" + std::string(prompt), "PATH=/usr/bin:/bin"}}) {}
+
+  static bool available() {
+    return access(dash, X_OK) == 0;
+  }
+  TerminalRun& terminal() {
+    return shell_;
+  }
+  // Types a command line and waits for the next prompt after `at`, which it returns.
+  std::size_t run(const std::string& command, std::size_t at) {
+    shell_.type(command + "\n");
+    return shell_.read_until(prompt, at + 1).find(prompt, at + 1);
+  }
+  // Starts the program and runs it to the wait; where its prompt is.
+  std::size_t start_and_reach_the_wait() {
+    shell_.read_until(prompt);
+    settings_ = shell_.settings();
+    shell_.type(program_command_line() + "\n");
+    shell_.read_until("Enter number: ");
+    shell_.type("5 8\n");
+    const std::size_t at = shell_.read_until(wait_prompt).find(wait_prompt);
+    std::this_thread::sleep_for(still_waiting);
+    return at;
+  }
+  // The shell's own settings, from before the program started.
+  const termios& settings() const {
+    return settings_;
+  }
+
+ private:
+  TerminalRun shell_;
+  termios settings_{};
+};
+
+class StopUnderAShell : public testing::TestWithParam<ShellStopCase> {};
+
+// Stopped by Ctrl-Z, or in the foreground by a signal for a background job's terminal use: the
+// shell has its terminal while the job is stopped, what the person changes meanwhile is kept, and
+// fg waits again.
+TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
+  const ShellStopCase& c = GetParam();
+  if (!DashRun::available()) {
+    GTEST_SKIP() << "no " << DashRun::dash;
+  }
+  DashRun dash;
+  TerminalRun& shell = dash.terminal();
+  ASSERT_TRUE(shell.started());
+  std::size_t at = dash.start_and_reach_the_wait();
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  EXPECT_TRUE(in_key_settings(shell.settings()));
+  const termios shells = dash.settings();
+  const std::string_view shell_prompt = DashRun::prompt;
+
+  for (int stop = 0; stop < c.stops; ++stop) {
+    if (c.stop_signal != 0) {
+      shell.send_to_foreground(c.stop_signal);
+    } else {
+      shell.type("\x1a");
+    }
+    at = shell.read_until(shell_prompt, at).find(shell_prompt, at);
+    ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+    EXPECT_TRUE(same_settings(shell.settings(), shells)) << "the stopped job kept its settings";
+    for (const std::string& command : c.while_stopped) {
+      at = dash.run(command, at);
+      ASSERT_NE(at, std::string::npos) << shell.screen();
+      std::this_thread::sleep_for(still_waiting);
+    }
+    shell.type("fg\n");
+    at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
+    ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
+    std::this_thread::sleep_for(still_waiting);
+    EXPECT_TRUE(in_key_settings(shell.settings()));
+    EXPECT_EQ(shell.screen().find(shell_prompt, at), std::string::npos) << "the job ended on fg";
+  }
+  EXPECT_EQ(shell.count_on_screen(wait_prompt), static_cast<std::size_t>(c.stops) + 1);
+
+  shell.type("k");
+  const std::size_t prompt_end = at + wait_prompt.size();
+  const std::string& screen = shell.read_until(shell_prompt, prompt_end);
+  // Not echoed: the line ends, and the shell asks again.
+  EXPECT_EQ(screen.substr(prompt_end), "\r\n" + std::string(shell_prompt));
+  shell.type("echo status=$?\n");
+  EXPECT_NE(shell.read_until("status=0").find("status=0"), std::string::npos) << shell.screen();
+  termios expected = shells;
+  expected.c_iflag &= ~c.input_flag_off;
+  EXPECT_TRUE(same_settings(shell.settings(), expected));
+}
+
+const ShellStopCase shell_stops[] = {
+    {"OneStop", {}, 1, 0},
+    {"TwoStops", {}, 2, 0},
+    {"SettingsChangedWhileStopped", {"stty -ixon"}, 1, IXON},
+    // In the background the program stops again before it sets the terminal, until fg.
+    {"BackgroundThenFg", {"bg"}, 1, 0},
+    // What the terminal has while the job runs in the background is the shell's, not the person's:
+    // the settings put back at the end are those of the fg.
+    {"BackgroundWithOtherSettingsThenFg", {"stty -echo; bg", "stty echo"}, 1, 0},
+    // Sent to the job in the foreground, these stop it as Ctrl-Z does.
+    {"TtouInTheForeground", {}, 1, 0, SIGTTOU},
+    {"TtinInTheForeground", {}, 1, 0, SIGTTIN},
+};
+INSTANTIATE_TEST_SUITE_P(Dash, StopUnderAShell, testing::ValuesIn(shell_stops), NameOfCase());
+
+// A job in the background must not set the terminal, not even to put it back as it ends: what the
+// shell has set meanwhile stays.
+TEST(StopUnderAShell, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
+  if (!DashRun::available()) {
+    GTEST_SKIP() << "no " << DashRun::dash;
+  }
+  DashRun dash;
+  TerminalRun& shell = dash.terminal();
+  ASSERT_TRUE(shell.started());
+  std::size_t at = dash.start_and_reach_the_wait();
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  shell.type("\x1a");
+  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
+  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  for (const char* command : {"bg", "stty -echo", "kill -TERM %1; kill -CONT %1"}) {
+    at = dash.run(command, at);
+    ASSERT_NE(at, std::string::npos) << shell.screen();
+    std::this_thread::sleep_for(still_waiting);
+  }
+  // The shell reports how its job ended, before its next prompt.
+  shell.type("\n");
+  EXPECT_NE(shell.read_until("Terminated", at).find("Terminated", at), std::string::npos)
+      << shell.screen();
+  termios expected = dash.settings();
+  expected.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  EXPECT_TRUE(same_settings(shell.settings(), expected)) << "the job set the shell's terminal";
+}
+
+struct UnstoppableCase {
+  std::string name;
+  int ctrl_z;          // typed this many times at the wait
+  int ignored_signal;  // ignored from the start
+};
+
+class CtrlZThatCannotStop : public testing::TestWithParam<UnstoppableCase> {};
+
+// The program leads its own session here, so its process group is orphaned and the system
+// discards a stop; or Ctrl-Z is ignored. Either way the wait goes on as it was, silently.
+TEST_P(CtrlZThatCannotStop, LeavesTheWaitAsItWas) {
+  const UnstoppableCase& c = GetParam();
+  TerminalRun run({.ignored_signal = c.ignored_signal});
+  reach_the_wait(run);
+  for (int typed = 0; typed < c.ctrl_z; ++typed) {
+    run.type("\x1a");
+    EXPECT_FALSE(run.status_after(still_waiting)) << "Ctrl-Z ended the wait";
+    EXPECT_TRUE(in_key_settings(run.settings())) << "after Ctrl-Z " << typed + 1;
+  }
+  EXPECT_EQ(run.count_on_screen(wait_prompt), 1U) << run.screen();
+  one_key_ends_the_wait(run);
+}
+
+const UnstoppableCase unstoppables[] = {
+    {"OrphanedGroup", 1, 0},
+    {"OrphanedGroupTwice", 2, 0},
+    {"CtrlZIgnored", 1, SIGTSTP},
+};
+INSTANTIATE_TEST_SUITE_P(Stops, CtrlZThatCannotStop, testing::ValuesIn(unstoppables), NameOfCase());
+
+struct SigstopCase {
+  std::string name;
+  bool line_mode_while_stopped;  // put back while stopped, as a shell or a debugger may
+};
+
+class SigstopAtTheWait : public testing::TestWithParam<SigstopCase> {};
+
+// SIGSTOP cannot be caught, so the terminal keeps the key settings while stopped. After the
+// continue the wait sets its own again and asks again; at the end the terminal has what it had
+// before the stop, never the key settings.
+TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
+  TerminalRun run;
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  EXPECT_TRUE(in_key_settings(run.settings()));
+  if (GetParam().line_mode_while_stopped) {
+    run.set_settings(run.settings_before());
+  }
+  run.send(SIGCONT);
+  run.read_until(wait_prompt, run.screen().find(wait_prompt) + 1);
+  EXPECT_FALSE(run.status_after(still_waiting)) << "the continue ended the wait";
+  EXPECT_TRUE(in_key_settings(run.settings()));
+  EXPECT_EQ(run.count_on_screen(wait_prompt), 2U) << run.screen();
+  one_key_ends_the_wait(run);
+}
+
+const SigstopCase sigstops[] = {
+    {"LineModePutBackWhileStopped", true},
+    {"TerminalUntouchedWhileStopped", false},
+};
+INSTANTIATE_TEST_SUITE_P(Sigstop, SigstopAtTheWait, testing::ValuesIn(sigstops), NameOfCase());
+
+// Signals that wait while the program is stopped arrive together on the continue: the first one
+// handled ends the program, and the others cannot interrupt its handler.
+TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
+  TerminalRun run;
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  run.send(SIGTERM);
+  run.send(SIGINT);
+  run.send(SIGCONT);
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  // The system hands over the lowest number first.
+  EXPECT_EQ(WTERMSIG(*status), SIGINT);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+struct HangUpCase {
+  std::string name;
+  bool while_stopped;  // the terminal goes while the program is stopped, then it is continued
+};
+
+class HangUpAtTheWait : public testing::TestWithParam<HangUpCase> {};
+
+// The terminal goes, its hang-up ignored, with the output elsewhere: the program must end, not
+// spin, and the wait that could not have its key fails the run.
+TEST_P(HangUpAtTheWait, FailsTheRunWithOneLine) {
+  TerminalRun run({.ignored_signal = SIGHUP, .output_to_pipe = true, .errors_to_pipe = true});
+  reach_the_wait(run);
+  if (GetParam().while_stopped) {
+    run.send(SIGSTOP);
+    ASSERT_TRUE(run.stopped_within(deadline));
+    run.hang_up();
+    run.send(SIGCONT);
+  } else {
+    run.hang_up();
+  }
+  fails_for_the_hang_up(run);
+}
+
+const HangUpCase hang_ups[] = {
+    {"Waiting", false},
+    {"WhileStopped", true},
+};
+INSTANTIATE_TEST_SUITE_P(HangUp, HangUpAtTheWait, testing::ValuesIn(hang_ups), NameOfCase());
+
+struct DrainInterruption {
+  std::string name;
+  std::string keys;  // typed a few milliseconds after the key, or else
+  bool stop_and_continue;
+};
+
+class InterruptedKeyPress : public testing::TestWithParam<DrainInterruption> {};
+
+// A stop that comes while the rest of the key press is being dropped: the key was pressed, the
+// run ends, and what is typed afterwards is the shell's.
+TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
+  const DrainInterruption& c = GetParam();
+  TerminalRun run;
+  reach_the_wait(run);
+  run.type("k");
+  std::this_thread::sleep_for(within_a_key_press);
+  if (c.stop_and_continue) {
+    run.send(SIGSTOP);
+    ASSERT_TRUE(run.stopped_within(deadline));
+    run.send(SIGCONT);
+  } else {
+    run.type(c.keys);
+  }
+  what_follows_is_kept(run);
+}
+
+const DrainInterruption drain_interruptions[] = {
+    {"CtrlZ", "\x1a", false},
+    {"StopAndContinue", "", true},
+};
+INSTANTIATE_TEST_SUITE_P(Drain, InterruptedKeyPress, testing::ValuesIn(drain_interruptions),
+                         NameOfCase());
+
+struct Interruption {
+  std::string name;
+  std::string keys;   // typed at the wait, or
+  int signal_number;  // sent to the program when no keys are typed
+  int ends_with;      // the signal the program dies of
+};
+
+class SignalAtTheWait : public testing::TestWithParam<Interruption> {};
+
+TEST_P(SignalAtTheWait, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
+  const Interruption& c = GetParam();
+  TerminalRun run;
+  reach_the_wait(run);
+  if (c.signal_number != 0) {
+    run.send(c.signal_number);
+  } else {
+    run.type(c.keys);
+  }
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), c.ends_with);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const Interruption interruptions[] = {
+    {"CtrlC", "\x03", 0, SIGINT},        {"CtrlBackslash", "\x1c", 0, SIGQUIT},
+    {"Term", "", SIGTERM, SIGTERM},      {"Hangup", "", SIGHUP, SIGHUP},
+    {"User1", "", SIGUSR1, SIGUSR1},     {"Alarm", "", SIGALRM, SIGALRM},
+    {"Profiling", "", SIGPROF, SIGPROF}, {"FirstRealTime", "", SIGRTMIN, SIGRTMIN},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheWait, testing::ValuesIn(interruptions), NameOfCase());
+
+struct LostWaitOutputCase {
+  std::string name;
+  bool after_the_prompt;  // the reader goes away after the wait's prompt, and a key is pressed
+};
+
+class LostOutputAtTheWait : public testing::TestWithParam<LostWaitOutputCase> {};
+
+// Standard output a pipe whose reader goes away, SIGPIPE ignored: the wait's own output is lost,
+// and the run says so as for any lost output.
+TEST_P(LostOutputAtTheWait, FailsWithOneLineAndRestoresTheTerminal) {
+  TerminalRun run({.ignored_signal = SIGPIPE, .output_to_pipe = true});
+  ASSERT_TRUE(run.started());
+  run.type("5\n");
+  run.read_output_until("Enter a menu choice: ");
+  if (GetParam().after_the_prompt) {
+    run.type("8\n");
+    ASSERT_TRUE(run.read_output_until(wait_prompt).ends_with(wait_prompt));
+    run.close_output();
+    run.type("k");
+  } else {
+    run.close_output();
+    run.type("8\n");
+  }
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const std::string line = "number-menu: cannot write to standard output: Broken pipe\r\n";
+  EXPECT_EQ(run.count_on_screen("number-menu:"), 1U) << run.screen();
+  EXPECT_EQ(run.count_on_screen(line), 1U) << run.screen();
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const LostWaitOutputCase lost_wait_outputs[] = {
+    {"BeforeThePrompt", false},
+    {"AfterThePrompt", true},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderGone, LostOutputAtTheWait, testing::ValuesIn(lost_wait_outputs),
+                         NameOfCase());
+
+}  // namespace
