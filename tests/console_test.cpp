@@ -156,6 +156,10 @@ TEST(OutputBuffer, EndsTheDialogueWhenTheMenuCannotBeWritten) {
 // A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
 // until the reader has made room, losing nothing.
 TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
+#if NUMBER_MENU_EMULATED && defined(__i386__)
+  GTEST_SKIP() << "qemu-i386 does not emulate starting a thread: it hangs in the new thread's "
+                  "set-up, before the reader this test needs runs";
+#endif
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);

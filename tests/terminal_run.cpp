@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -63,35 +63,48 @@ TerminalRun::TerminalRun(const Launch& launch) {
   }
   argv.push_back(nullptr);
   environment.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-#ifdef TIOCSCTTY
-    ioctl(slave_, TIOCSCTTY, 0);
-#endif
-    dup2(slave_, STDIN_FILENO);
-    dup2(output_pipe[1] >= 0 ? output_pipe[1] : slave_, STDOUT_FILENO);
-    dup2(error_pipe[1] >= 0 ? error_pipe[1] : slave_, STDERR_FILENO);
-    if (launch.non_blocking) {
-      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-    }
-    close(master_);
-    close(slave_);
-    for (const int end : {output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) {
-      if (end >= 0) {
-        close(end);
-      }
-    }
-    if (launch.ignored_signal != 0 && signal(launch.ignored_signal, SIG_IGN) == SIG_ERR) {
-      _exit(126);
-    }
-    if (launch.environment.empty()) {
-      execv(argv[0], argv.data());
-    } else {
-      execve(argv[0], argv.data(), environment.data());
-    }
-    _exit(127);
+  if (launch.non_blocking) {
+    // A status flag of the open terminal, which the program shares with this process.
+    fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
   }
+
+  // A session of its own, whose controlling terminal is the one its first open of it makes; then
+  // the standard descriptors are this process's open terminal, or the pipes.
+  const char* const name = ptsname(master_);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, name != nullptr ? name : "", O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave_, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output_pipe[1] >= 0 ? output_pipe[1] : slave_,
+                                   STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, error_pipe[1] >= 0 ? error_pipe[1] : slave_,
+                                   STDERR_FILENO);
+  for (const int fd :
+       {master_, slave_, output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) {
+    if (fd > STDERR_FILENO) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // An ignored signal stays ignored across exec.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  if (launch.ignored_signal != 0) {
+    sigaction(launch.ignored_signal, &ignore, &previous);
+  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(),
+                  launch.environment.empty() ? environ : environment.data()) == 0) {
+    pid_ = pid;
+  }
+  if (launch.ignored_signal != 0) {
+    sigaction(launch.ignored_signal, &previous, nullptr);
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
   for (const int end : {output_pipe[1], error_pipe[1]}) {
     if (end >= 0) {
       close(end);
