@@ -273,11 +273,45 @@ void drop_rest_of_key_press(const sigset_t& waiting_mask) {
   }
 }
 
+// In the background the terminal stops a job that sets it, until fg: the wait takes that stop
+// itself. False where nothing stops the program (an orphaned process group, SIGTTOU ignored): the
+// terminal is not its own to read.
+bool stop_until_foreground(const SignalGuard& guard, const termios& applied) {
+  static_cast<void>(raise(SIGTTOU));
+  if (!guard.continued_since_asked()) {
+    return false;
+  }
+  keep_settings_of_the_stop(applied);
+  return true;
+}
+
+// Writes the prompt when it is due; false when it could not be written.
+bool prompt_when_due(std::ostream& out, bool& prompt_due, bool& prompted) {
+  constexpr std::string_view prompt = "Press any key to continue . . . ";
+  if (prompt_due) {
+    put_text(out, prompt);
+    if (!flush_text(out)) {
+      return false;
+    }
+    prompted = true;
+    prompt_due = false;
+  }
+  return true;
+}
+
+// Waits for a key press and drops all of it.
+KeyRead read_key_press(const SignalGuard& guard, int& error) {
+  const KeyRead got = read_first_byte(guard.waiting_mask(), error);
+  if (got == KeyRead::key) {
+    drop_rest_of_key_press(guard.waiting_mask());
+  }
+  return got;
+}
+
 }  // namespace
 
 // No command interpreter here: a "pause" looked up on the search path could be any program.
 KeyWait wait_for_key(std::ostream& out) {
-  constexpr std::string_view prompt = "Press any key to continue . . . ";
   KeyWait result;
   result.output_written = flush_text(out);
   // A script's run must end without waiting.
@@ -300,31 +334,18 @@ KeyWait wait_for_key(std::ostream& out) {
       break;
     }
     if (setting == Setting::background) {
-      // The stop the terminal gives a job that sets it from the background, until fg. Where
-      // nothing stops the program (an orphaned process group, SIGTTOU ignored), the terminal is
-      // not its own to read.
-      static_cast<void>(raise(SIGTTOU));
-      if (!guard.continued_since_asked()) {
+      if (!stop_until_foreground(guard, applied)) {
         result.read_error = EIO;
         break;
       }
-      keep_settings_of_the_stop(applied);
       prompt_due = true;
       continue;
     }
     if (setting == Setting::set) {
-      if (prompt_due) {
-        put_text(out, prompt);
-        if (!flush_text(out)) {
-          break;
-        }
-        prompted = true;
-        prompt_due = false;
+      if (!prompt_when_due(out, prompt_due, prompted)) {
+        break;
       }
-      got = read_first_byte(guard.waiting_mask(), result.read_error);
-      if (got == KeyRead::key) {
-        drop_rest_of_key_press(guard.waiting_mask());
-      }
+      got = read_key_press(guard, result.read_error);
     }
     // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
     // written again. A stop the system discarded is no reason to.

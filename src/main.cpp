@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <istream>
@@ -50,8 +51,8 @@ constexpr std::string_view usage_text =
     "\n";
 
 // --help and --version answer on standard output; like the dialogue's, their output must arrive.
-int answer(std::string_view text, std::string_view more = {}, std::string_view last = {}) {
-  const int error = write_texts(standard_output, {text, more, last});
+int answer(std::initializer_list<std::string_view> texts) {
+  const int error = write_texts(standard_output, texts);
   return error == 0 ? 0 : report_failure(cannot_write, error);
 }
 
@@ -70,17 +71,18 @@ bool is_help(std::string_view argument) {
 // one too many, they are refused together.
 int answer_arguments(std::span<char*> arguments) {
   const std::span<char*> given = arguments.subspan(1);
-  for (const std::string_view argument : given) {
-    if (!is_help(argument) && argument != "--version") {
-      return refuse("unknown argument '", argument, "'");
-    }
+  const auto unknown = std::find_if(given.begin(), given.end(), [](std::string_view argument) {
+    return !is_help(argument) && argument != "--version";
+  });
+  if (unknown != given.end()) {
+    return refuse("unknown argument '", *unknown, "'");
   }
   if (given.size() > 1) {
     return refuse("too many arguments");
   }
   return is_help(given.front())
-             ? answer(number_menu::usage_line, usage_text, number_menu::manual_location)
-             : answer("number-menu " NUMBER_MENU_VERSION "\n");
+             ? answer({number_menu::usage_line, usage_text, number_menu::manual_location})
+             : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
 }
 
 // The dialogue on the console, then the wait after Exit; every failure is reported, once.

@@ -95,10 +95,10 @@ TerminalRun::TerminalRun(const Launch& launch) {
   if (launch.ignored_signal != 0) {
     sigaction(launch.ignored_signal, &ignore, &previous);
   }
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(),
+  pid_t spawned = -1;
+  if (posix_spawn(&spawned, argv.front(), &actions, &attributes, argv.data(),
                   launch.environment.empty() ? environ : environment.data()) == 0) {
-    pid_ = pid;
+    pid_ = spawned;
   }
   if (launch.ignored_signal != 0) {
     sigaction(launch.ignored_signal, &previous, nullptr);
