@@ -171,23 +171,33 @@ class DashRun {
   termios settings_{};
 };
 
-class StopUnderAShell : public testing::TestWithParam<ShellStopCase> {};
+// The program run under dash to its wait.
+class UnderDash : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DashRun::available()) {
+      GTEST_SKIP() << "no " << DashRun::dash;
+    }
+    ASSERT_TRUE(dash_.terminal().started());
+    at_ = dash_.start_and_reach_the_wait();
+    ASSERT_NE(at_, std::string::npos) << dash_.terminal().screen();
+  }
+
+  DashRun dash_;
+  std::size_t at_ = 0;  // where the wait's last prompt, or the shell's, stands on the screen
+};
+
+class StopUnderAShell : public UnderDash, public testing::WithParamInterface<ShellStopCase> {};
 
 // Stopped by Ctrl-Z, or in the foreground by a signal for a background job's terminal use: the
 // shell has its terminal while the job is stopped, what the person changes meanwhile is kept, and
 // fg waits again.
 TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
   const ShellStopCase& c = GetParam();
-  if (!DashRun::available()) {
-    GTEST_SKIP() << "no " << DashRun::dash;
-  }
-  DashRun dash;
-  TerminalRun& shell = dash.terminal();
-  ASSERT_TRUE(shell.started());
-  std::size_t at = dash.start_and_reach_the_wait();
-  ASSERT_NE(at, std::string::npos) << shell.screen();
+  TerminalRun& shell = dash_.terminal();
+  std::size_t& at = at_;
   EXPECT_TRUE(in_key_settings(shell.settings()));
-  const termios shells = dash.settings();
+  const termios shells = dash_.settings();
   const std::string_view shell_prompt = DashRun::prompt;
 
   for (int stop = 0; stop < c.stops; ++stop) {
@@ -200,7 +210,7 @@ TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
     ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
     EXPECT_TRUE(same_settings(shell.settings(), shells)) << "the stopped job kept its settings";
     for (const std::string& command : c.while_stopped) {
-      at = dash.run(command, at);
+      at = dash_.run(command, at);
       ASSERT_NE(at, std::string::npos) << shell.screen();
       std::this_thread::sleep_for(still_waiting);
     }
@@ -242,20 +252,14 @@ INSTANTIATE_TEST_SUITE_P(Dash, StopUnderAShell, testing::ValuesIn(shell_stops), 
 
 // A job in the background must not set the terminal, not even to put it back as it ends: what the
 // shell has set meanwhile stays.
-TEST(StopUnderAShell, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
-  if (!DashRun::available()) {
-    GTEST_SKIP() << "no " << DashRun::dash;
-  }
-  DashRun dash;
-  TerminalRun& shell = dash.terminal();
-  ASSERT_TRUE(shell.started());
-  std::size_t at = dash.start_and_reach_the_wait();
-  ASSERT_NE(at, std::string::npos) << shell.screen();
+TEST_F(UnderDash, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
+  TerminalRun& shell = dash_.terminal();
+  std::size_t& at = at_;
   shell.type("\x1a");
   at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
   ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
   for (const char* command : {"bg", "stty -echo", "kill -TERM %1; kill -CONT %1"}) {
-    at = dash.run(command, at);
+    at = dash_.run(command, at);
     ASSERT_NE(at, std::string::npos) << shell.screen();
     std::this_thread::sleep_for(still_waiting);
   }
@@ -263,7 +267,7 @@ TEST(StopUnderAShell, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
   shell.type("\n");
   EXPECT_NE(shell.read_until("Terminated", at).find("Terminated", at), std::string::npos)
       << shell.screen();
-  termios expected = dash.settings();
+  termios expected = dash_.settings();
   expected.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   EXPECT_TRUE(same_settings(shell.settings(), expected)) << "the job set the shell's terminal";
 }
