@@ -80,11 +80,6 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/number-menu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/README ${PROJECT_BINARY_DIR}/copyright
     ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The lintian override means something only in the Debian package: CPack adds it there alone,
-  # and neither the .tar.gz nor an install has it.
-  set(CPACK_NUMBER_MENU_LINTIAN_OVERRIDE ${PROJECT_SOURCE_DIR}/doc/debian/lintian-overrides)
-  set(CPACK_NUMBER_MENU_LINTIAN_DIR ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-per-package.cmake)
   set(CPACK_GENERATOR DEB TGZ)
 endif()
 
