@@ -251,21 +251,27 @@ const ShellStopCase shell_stops[] = {
 INSTANTIATE_TEST_SUITE_P(Dash, StopUnderAShell, testing::ValuesIn(shell_stops), NameOfCase());
 
 // A job in the background must not set the terminal, not even to put it back as it ends: what the
-// shell has set meanwhile stays.
+// shell has set meanwhile stays. The signals come while a later job has the terminal, whose
+// process group may be numbered above or below the program's.
 TEST_F(UnderDash, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
   TerminalRun& shell = dash_.terminal();
   std::size_t& at = at_;
+  const std::string group = std::to_string(shell.foreground_group());
   shell.type("\x1a");
   at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
   ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
-  for (const char* command : {"bg", "stty -echo", "kill -TERM %1; kill -CONT %1"}) {
+  const std::size_t stopped_at = at;
+  const std::string signal_it =
+      "sh -c 'kill -TERM -" + group + "; kill -CONT -" + group + "; sleep 1'";
+  for (const std::string& command : {std::string("bg"), std::string("stty -echo"), signal_it}) {
     at = dash_.run(command, at);
     ASSERT_NE(at, std::string::npos) << shell.screen();
     std::this_thread::sleep_for(still_waiting);
   }
-  // The shell reports how its job ended, before its next prompt.
+  // The shell reports how its job ended, before one of its next prompts.
   shell.type("\n");
-  EXPECT_NE(shell.read_until("Terminated", at).find("Terminated", at), std::string::npos)
+  EXPECT_NE(shell.read_until("Terminated", stopped_at).find("Terminated", stopped_at),
+            std::string::npos)
       << shell.screen();
   termios expected = dash_.settings();
   expected.c_lflag &= ~static_cast<tcflag_t>(ECHO);

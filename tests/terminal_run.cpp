@@ -133,9 +133,13 @@ void TerminalRun::send(int signal_number) const {
   kill(pid_, signal_number);
 }
 
-void TerminalRun::send_to_foreground(int signal_number) const {
+pid_t TerminalRun::foreground_group() const {
   // The master's side may ask for the foreground of the terminal it serves.
-  const pid_t group = tcgetpgrp(master_);
+  return tcgetpgrp(master_);
+}
+
+void TerminalRun::send_to_foreground(int signal_number) const {
+  const pid_t group = foreground_group();
   if (group > 0) {
     kill(-group, signal_number);
   }

@@ -56,7 +56,8 @@ class TerminalRun {
   }
   void type(std::string_view keys) const;
   void send(int signal_number) const;
-  // To the terminal's foreground job, whichever process leads it: a shell's child, say.
+  // The terminal's foreground job, whichever process leads it: a shell's child, say.
+  pid_t foreground_group() const;
   void send_to_foreground(int signal_number) const;
 
   // Everything the terminal showed, until `text` appears at or after `from` or the deadline
