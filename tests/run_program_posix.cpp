@@ -6,12 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +22,7 @@
 #include "read_all.hpp"
 #include "run_files.hpp"
 #include "run_program.hpp"
+#include "spawn_helpers.hpp"
 
 using run_files::deadline;
 using run_files::read_file;
@@ -39,21 +38,14 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
                         const std::vector<std::string>& arguments = {}) {
   std::vector<std::string> command = program_command;
   command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  std::transform(command.begin(), command.end(), std::back_inserter(argv),
-                 [](std::string& word) { return word.data(); });
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = spawn_helpers::pointers_to(command);
   char* const envp[] = {nullptr};
-  // An ignored signal stays ignored across exec; a default one is set to the default explicitly,
-  // whatever this test process was started with.
+  // A default SIGPIPE is set to the default explicitly, whatever this test process was started
+  // with.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  if (sigpipe_ignored) {
-    sigaction(SIGPIPE, &ignore, &previous);
-  } else {
+  const spawn_helpers::IgnoredWhileStarting ignored(sigpipe_ignored ? SIGPIPE : 0);
+  if (!sigpipe_ignored) {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -62,9 +54,6 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
   }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp);
-  if (sigpipe_ignored) {
-    sigaction(SIGPIPE, &previous, nullptr);
-  }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;

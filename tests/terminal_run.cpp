@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "read_all.hpp"
+#include "spawn_helpers.hpp"
 
 namespace terminal_run {
 
@@ -54,15 +55,10 @@ TerminalRun::TerminalRun(const Launch& launch) {
   }
   output_ = output_pipe[0];
   errors_ = error_pipe[0];
-  std::vector<std::string> strings = launch.argv;
-  strings.insert(strings.end(), launch.environment.begin(), launch.environment.end());
-  std::vector<char*> argv;
-  std::vector<char*> environment;
-  for (std::size_t i = 0; i < strings.size(); ++i) {
-    (i < launch.argv.size() ? argv : environment).push_back(strings[i].data());
-  }
-  argv.push_back(nullptr);
-  environment.push_back(nullptr);
+  std::vector<std::string> words = launch.argv;
+  std::vector<std::string> variables = launch.environment;
+  const std::vector<char*> argv = spawn_helpers::pointers_to(words);
+  const std::vector<char*> environment = spawn_helpers::pointers_to(variables);
   if (launch.non_blocking) {
     // A status flag of the open terminal, which the program shares with this process.
     fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
@@ -88,20 +84,13 @@ TerminalRun::TerminalRun(const Launch& launch) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  // An ignored signal stays ignored across exec.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  if (launch.ignored_signal != 0) {
-    sigaction(launch.ignored_signal, &ignore, &previous);
-  }
   pid_t spawned = -1;
-  if (posix_spawn(&spawned, argv.front(), &actions, &attributes, argv.data(),
-                  launch.environment.empty() ? environ : environment.data()) == 0) {
-    pid_ = spawned;
-  }
-  if (launch.ignored_signal != 0) {
-    sigaction(launch.ignored_signal, &previous, nullptr);
+  {
+    const spawn_helpers::IgnoredWhileStarting ignored(launch.ignored_signal);
+    if (posix_spawn(&spawned, argv.front(), &actions, &attributes, argv.data(),
+                    launch.environment.empty() ? environ : environment.data()) == 0) {
+      pid_ = spawned;
+    }
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
