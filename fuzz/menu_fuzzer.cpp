@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        at = text.find(menu_start, at + 1)) {
     check(text.substr(at, menu_block().size()) == menu_block(), "menu block");
   }
-  if (end == number_menu::RunEnd::end_of_input) {
-    check(text.ends_with("\n"), "end of input ends the prompt's line");
+  if (end == number_menu::RunEnd::stopped) {
+    check(text.ends_with("\n"), "the end of the input ends the prompt's line");
   } else {
     check(text.ends_with(menu_block()), "exit right after the choice prompt");
   }

@@ -1,6 +1,5 @@
 #include "actions.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -27,12 +26,6 @@ constexpr std::int32_t digit_count(std::int32_t number) {
     ++count;
   }
   return count;
-}
-
-// The integer root, rounded down. Below 2^52 the correctly rounded double root of an integer is
-// never as far up as the next integer, so its whole part is exact.
-std::uint64_t floor_root(std::uint64_t number) {
-  return static_cast<std::uint64_t>(std::sqrt(static_cast<double>(number)));
 }
 
 constexpr std::int32_t table_size = 12;
@@ -92,35 +85,14 @@ void print_square_root(std::ostream& out, std::int32_t number) {
     put_text(out, "nan");
     return;
   }
-  // A stream's default notation: six significant digits, rounded to nearest, no trailing zeros,
-  // and never an exponent, as every root is below 2^16. Worked out in integers: the number is
-  // scaled by a power of 100 so that its root has six whole digits, and that root is rounded.
-  constexpr std::int32_t significant_digits = 6;
-  const auto whole = static_cast<std::uint64_t>(number);
-  std::int32_t decimals =
-      significant_digits - digit_count(static_cast<std::int32_t>(floor_root(whole)));
-  std::uint64_t scaled = whole;  // below 10^12, as the whole root has 6 - decimals digits
-  for (std::int32_t place = 0; place < decimals; ++place) {
-    scaled *= 100;
-  }
-  std::uint64_t digits = floor_root(scaled);
-  // The exact root of an integer is never halfway, nor near enough to halfway for the rounding of
-  // a double root to end elsewhere.
-  if (scaled - digits * digits > digits) {
-    ++digits;
-  }
-  for (; decimals > 0 && digits % 10 == 0; --decimals) {
-    digits /= 10;
-  }
-  // The root is at least 1, so the digits reach past the point.
+  // A stream's default notation: general, six significant digits, no trailing zeros, and never
+  // an exponent, as every root is below 2^16.
+  constexpr int significant_digits = 6;
   std::array<char, 16> text{};
-  char* end = std::to_chars(text.data(), text.data() + text.size() - 1, digits).ptr;
-  if (decimals > 0) {
-    char* const point = end - decimals;
-    std::copy_backward(point, end, end + 1);
-    *point = '.';
-    ++end;
-  }
+  const char* const end =
+      std::to_chars(text.data(), text.data() + text.size(), std::sqrt(static_cast<double>(number)),
+                    std::chars_format::general, significant_digits)
+          .ptr;
   put_text(out, std::string_view(text.data(), end));
 }
 

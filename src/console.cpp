@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "key_wait.hpp"
+
 namespace number_menu {
 
 void InputBuffer::give_back_unread() {
@@ -25,7 +27,7 @@ InputBuffer::int_type InputBuffer::underflow() {
   return traits_type::to_int_type(buffer_.front());
 }
 
-OutputBuffer::OutputBuffer(int descriptor) : descriptor_(descriptor) {
+OutputBuffer::OutputBuffer(int descriptor, int& error) : descriptor_(descriptor), error_(error) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -58,11 +60,8 @@ std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size
   if (length > static_cast<std::size_t>(epptr() - pptr()) && !write_held()) {
     return 0;
   }
-  // A long text with nothing held before it goes straight out from where it is, uncopied. Short
-  // ones are held, to go out with what follows them.
-  constexpr std::size_t long_text = 256;
-  static_assert(long_text <= sizeof(buffer_), "whatever the buffer cannot hold goes straight out");
-  if (pptr() == pbase() && length >= long_text) {
+  // What the buffer cannot hold goes straight out from where it is, after what was held.
+  if (length > buffer_.size()) {
     error_ = write_descriptor(descriptor_, data, length).error;
     return error_ == 0 ? size : 0;
   }
@@ -73,6 +72,10 @@ std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size
 
 int OutputBuffer::sync() {
   return write_held() ? 0 : -1;
+}
+
+void Console::wait_for_key() {
+  failures_.wait = number_menu::wait_for_key(out_);
 }
 
 }  // namespace number_menu

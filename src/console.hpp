@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 #include <string_view>
 
-// The console's standard descriptors as stream buffers of the program's own: a fixed buffer each,
-// and the first error of a system call kept where it happened, for the entry to report.
+// The console binding: the standard descriptors as stream buffers of the program's own, a fixed
+// buffer each, and the one record of what failed, each error kept where its system call failed.
 namespace number_menu {
 
 // What one transfer on a descriptor did: the bytes moved, or the system's error number.
@@ -20,9 +22,6 @@ struct Transfer {
 // Reads at most `size` bytes; 0 bytes and no error is the end of the input. A terminal that has
 // gone (hung up) reads as ended too, but gives its error.
 Transfer read_descriptor(int descriptor, char* data, std::size_t size);
-// After a read of 0 bytes: 0 when it was the end of the input (a file's, a pipe's, Ctrl-D's), else
-// the error of a terminal that has gone (POSIX).
-int error_after_end(int descriptor);
 // Writes all `size` bytes, or stops at the first error.
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
@@ -34,14 +33,20 @@ bool is_platform_help(std::string_view argument);
 extern const std::string_view usage_line;
 extern const std::string_view manual_location;
 
+// What failed in a run, as the system's error numbers; 0 where nothing did. The entry reports the
+// output's failure first, then the input's, then the wait's.
+struct Failures {
+  int output = 0;
+  int input = 0;
+  int wait = 0;  // the end-of-run wait could not read its terminal
+};
+
+// Reads a descriptor; after a failure it reads nothing more and gives the end of the input, the
+// first error having been kept in `error`.
 class InputBuffer final : public std::streambuf {
  public:
-  explicit InputBuffer(int descriptor) : descriptor_(descriptor) {}
+  InputBuffer(int descriptor, int& error) : descriptor_(descriptor), error_(error) {}
 
-  // 0 while every read has worked.
-  int error() const {
-    return error_;
-  }
   // What was read ahead and not used goes back to a seekable input, so the next program that
   // reads a shared file starts just after the last byte this one used.
   void give_back_unread();
@@ -51,18 +56,15 @@ class InputBuffer final : public std::streambuf {
 
  private:
   int descriptor_;
-  int error_ = 0;
+  int& error_;
   std::array<char, 8192> buffer_{};
 };
 
+// Writes a descriptor; after a failure it writes nothing more, the first error having been kept
+// in `error`.
 class OutputBuffer final : public std::streambuf {
  public:
-  explicit OutputBuffer(int descriptor);
-
-  // 0 while every write has worked.
-  int error() const {
-    return error_;
-  }
+  OutputBuffer(int descriptor, int& error);
 
  protected:
   int_type overflow(int_type c) override;
@@ -74,8 +76,40 @@ class OutputBuffer final : public std::streambuf {
   bool write_held();
 
   int descriptor_;
-  int error_ = 0;
+  int& error_;
   std::array<char, 8192> buffer_{};
+};
+
+// The dialogue's streams over two descriptors, and the record of what failed on them.
+class Console {
+ public:
+  Console(int input, int output)
+      : input_buffer_(input, failures_.input), output_buffer_(output, failures_.output) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  std::istream& in() {
+    return in_;
+  }
+  std::ostream& out() {
+    return out_;
+  }
+  const Failures& failures() const {
+    return failures_;
+  }
+  // See InputBuffer::give_back_unread.
+  void give_back_unread() {
+    input_buffer_.give_back_unread();
+  }
+  // The end-of-run wait on standard input (key_wait.hpp), its failure kept with the others.
+  void wait_for_key();
+
+ private:
+  Failures failures_;
+  InputBuffer input_buffer_;
+  OutputBuffer output_buffer_;
+  std::istream in_{&input_buffer_};
+  std::ostream out_{&output_buffer_};
 };
 
 }  // namespace number_menu

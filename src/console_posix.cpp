@@ -1,43 +1,16 @@
 // The console's descriptors on POSIX.
-#include <sys/select.h>
 #include <sys/types.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
 #include "console.hpp"
+#include "descriptor_posix.hpp"
 
 namespace number_menu {
 
 namespace {
-
-enum class Direction { in, out };
-
-// A descriptor left non-blocking (as a crashed program may leave a terminal) is no error: the
-// call waits until it is ready, as on a blocking one. select, not poll, since some systems' poll
-// refuses terminals. 0 when ready, else the error. The standard descriptors are far below
-// FD_SETSIZE.
-int wait_until_ready(int descriptor, Direction direction) {
-  for (;;) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(descriptor, &ready);
-    fd_set* const readable = direction == Direction::in ? &ready : nullptr;
-    fd_set* const writable = direction == Direction::out ? &ready : nullptr;
-    if (select(descriptor + 1, readable, writable, nullptr, nullptr) >= 0) {
-      return 0;
-    }
-    if (errno != EINTR) {
-      return errno;
-    }
-  }
-}
-
-bool would_block(int error) {
-  return error == EAGAIN || error == EWOULDBLOCK;
-}
 
 // The rest of a write that did not take everything at once: `wrote` and `error` are what the
 // first call gave. Interrupted calls are made again, and a non-blocking descriptor waited on.
@@ -66,16 +39,6 @@ bool would_block(int error) {
 }
 
 }  // namespace
-
-int error_after_end(int descriptor) {
-  // A terminal that has hung up reads as ended, yet refuses to tell its settings (Linux says EIO);
-  // whatever is not a terminal says ENOTTY, and one that is still there answers.
-  termios settings{};
-  if (tcgetattr(descriptor, &settings) == 0 || errno == ENOTTY) {
-    return 0;
-  }
-  return errno;
-}
 
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
   for (;;) {

@@ -6,7 +6,6 @@
 #include <streambuf>
 #include <string_view>
 
-#include "buffer_areas.hpp"
 #include "text_output.hpp"
 
 namespace number_menu {
@@ -39,47 +38,6 @@ constexpr std::uint64_t limit(bool negative) {
   return negative ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
 }
 
-// A number that lies whole in what has been read ahead, as nearly every one does, is parsed
-// where it is. `cut` is set when the bytes ahead end before the number does, as only then can a
-// refill change the outcome, or when it is too long to parse here; nothing has been taken yet.
-struct InPlace {
-  bool cut = true;
-  bool negative = false;
-  std::size_t used = 0;  // the white space, the sign and the digits
-  Magnitude magnitude;
-};
-
-InPlace parse_in_place(std::string_view ahead) {
-  InPlace number;
-  const char* p = ahead.data();
-  const char* const end = p + ahead.size();
-  while (p != end && is_space(*p)) {
-    ++p;
-  }
-  if (p == end) {
-    return number;
-  }
-  number.negative = *p == '-';
-  if (number.negative || *p == '+') {
-    ++p;
-  }
-  const char* const digits = p;
-  std::uint64_t value = 0;
-  for (; p != end && is_digit(*p); ++p) {
-    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  // Past 19 digits the value may have wrapped: such a number is read byte by byte too.
-  constexpr std::ptrdiff_t most_digits = 19;
-  if (p == end || p - digits > most_digits) {
-    return number;
-  }
-  number.cut = false;
-  number.used = static_cast<std::size_t>(p - ahead.data());
-  number.magnitude.any_digit = p != digits;
-  number.magnitude.value = value;
-  return number;
-}
-
 // Consumes every digit from `c` on, byte by byte across refills, and leaves in `c` the byte after
 // them. Leading zeros add nothing; past 19 significant digits the value is out of range, but
 // every digit is still consumed.
@@ -107,7 +65,7 @@ Magnitude read_digits(std::streambuf& buffer, int& c) {
 // A failed read takes the rest of its line with it, so the next read starts afresh. Like the
 // formatted read before it, this asks the buffer again after an end of input: a terminal may have
 // more after a Ctrl-D.
-[[gnu::noinline]] void drop_line(std::istream& in) {
+void drop_line(std::istream& in) {
   in.clear();
   std::streambuf& buffer = *in.rdbuf();
   int c = buffer.sgetc();
@@ -133,16 +91,27 @@ ReadStatus finish(std::istream& in, bool negative, const Magnitude& magnitude,
   return ReadStatus::value;
 }
 
-// A number cut by a refill, or too long to parse in place: byte by byte from `c`, the byte ahead.
-// Kept out of line, so that the parse in place has the registers to itself.
-[[gnu::noinline]] ReadStatus read_across_refills(std::istream& in, int c, std::int32_t& value) {
+}  // namespace
+
+// Reads as `in >> std::ws >> value` did, byte for byte and state bit for state bit, without the
+// sentries and locale facets that cost more than the dialogue's own work.
+ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value) {
+  if (!flush_text(out)) {
+    return ReadStatus::stopped;
+  }
+  // An input that has ended stays ended: a terminal is not asked again after its Ctrl-D.
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return ReadStatus::stopped;
+  }
   std::streambuf& buffer = *in.rdbuf();
+  int c = buffer.sgetc();
   while (is_space(c)) {
     c = buffer.snextc();
   }
   if (is_end(c)) {
     in.setstate(std::ios::eofbit | std::ios::failbit);
-    return ReadStatus::end_of_input;
+    return ReadStatus::stopped;
   }
 
   const bool negative = c == '-';
@@ -154,32 +123,6 @@ ReadStatus finish(std::istream& in, bool negative, const Magnitude& magnitude,
     in.setstate(std::ios::eofbit);
   }
   return finish(in, negative, magnitude, value);
-}
-
-}  // namespace
-
-// Reads as `in >> std::ws >> value` did, byte for byte and state bit for state bit, without the
-// sentries and locale facets that cost more than the dialogue's own work.
-ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value) {
-  if (!flush_text(out)) {
-    return ReadStatus::output_failed;
-  }
-  // An input that has ended stays ended: a terminal is not asked again after its Ctrl-D.
-  if (!in.good()) {
-    in.setstate(std::ios::failbit);
-    return ReadStatus::end_of_input;
-  }
-  std::streambuf& buffer = *in.rdbuf();
-  // Reading ahead first, when nothing is, lets the number be parsed in place.
-  const int c = buffer.sgetc();
-  if (!is_end(c)) {
-    const InPlace number = parse_in_place(BufferAreas::ahead(buffer));
-    if (!number.cut) {
-      BufferAreas::take(buffer, number.used);
-      return finish(in, number.negative, number.magnitude, value);
-    }
-  }
-  return read_across_refills(in, c, value);
 }
 
 }  // namespace number_menu

@@ -6,14 +6,12 @@
 
 namespace number_menu {
 
-KeyWait wait_for_key(std::ostream& out) {
-  KeyWait result;
-  result.output_written = flush_text(out);
-  if (result.output_written) {
+int wait_for_key(std::ostream& out) {
+  if (flush_text(out)) {
     // The command interpreter writes its own prompt and waits; its result does not matter.
     static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c): the platform's own wait
   }
-  return result;
+  return 0;
 }
 
 }  // namespace number_menu

@@ -1,13 +1,11 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <istream>
 #include <ostream>
 #include <span>
 #include <string_view>
 
 #include "console.hpp"
-#include "key_wait.hpp"
 #include "menu.hpp"
 #include "text_output.hpp"
 
@@ -20,13 +18,14 @@ constexpr int standard_error = 2;
 // Writes the texts to a standard descriptor through a buffer of its own: the system's error
 // number when they did not all go out, else 0.
 int write_texts(int descriptor, std::initializer_list<std::string_view> texts) {
-  number_menu::OutputBuffer buffer(descriptor);
+  int error = 0;
+  number_menu::OutputBuffer buffer(descriptor, error);
   std::ostream out(&buffer);
   for (const std::string_view text : texts) {
     number_menu::put_text(out, text);
   }
   number_menu::flush_text(out);
-  return buffer.error();
+  return error;
 }
 
 // A failed run says so in one line on standard error, as Unix tools do, with the system's reason.
@@ -85,30 +84,24 @@ int answer_arguments(std::span<char*> arguments) {
              : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
 }
 
-// The dialogue on the console, then the wait after Exit; every failure is reported, once.
+// The dialogue on the console, then the wait after Exit; every failure is reported, once, from
+// the console's record.
 int run_dialogue() {
-  number_menu::InputBuffer input(standard_input);
-  number_menu::OutputBuffer output(standard_output);
-  std::istream in(&input);
-  std::ostream out(&output);
-  const number_menu::RunEnd end = number_menu::run_menu(in, out);
-  if (end != number_menu::RunEnd::end_of_input) {
-    input.give_back_unread();
-  }
-  if (end == number_menu::RunEnd::output_failed) {
-    return report_failure(cannot_write, output.error());
-  }
-  if (input.error() != 0) {
-    return report_failure(cannot_read, input.error());
-  }
+  number_menu::Console console(standard_input, standard_output);
+  const number_menu::RunEnd end = number_menu::run_menu(console.in(), console.out());
+  console.give_back_unread();
   if (end == number_menu::RunEnd::exit_chosen) {
-    const number_menu::KeyWait wait = number_menu::wait_for_key(out);
-    if (!wait.output_written) {
-      return report_failure(cannot_write, output.error());
-    }
-    if (wait.read_error != 0) {
-      return report_failure(cannot_read, wait.read_error);
-    }
+    console.wait_for_key();
+  }
+  const number_menu::Failures& failed = console.failures();
+  if (failed.output != 0) {
+    return report_failure(cannot_write, failed.output);
+  }
+  if (failed.input != 0) {
+    return report_failure(cannot_read, failed.input);
+  }
+  if (failed.wait != 0) {
+    return report_failure(cannot_read, failed.wait);
   }
   return 0;
 }

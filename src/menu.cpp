@@ -48,10 +48,6 @@ constexpr std::array<char, menu_size> menu_block = [] {
   return block;
 }();
 
-void write_menu_and_prompt(std::ostream& out) {
-  put_whole(out, std::string_view(menu_block.data(), menu_block.size()));
-}
-
 void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
                 std::int32_t menu_choice) {
   switch (menu_choice) {
@@ -83,8 +79,8 @@ void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
   }
 }
 
-// The passes until Exit or the end of the input. A read meets a failed output as the end: every
-// read flushes first, so the run stops at the first flush that fails and reads nothing more.
+// The passes until Exit, or until a read can read no more: every read flushes first, so the run
+// stops at the first flush that fails too, and reads nothing more.
 RunEnd run_passes(std::istream& in, std::ostream& out) {
   std::int32_t number = 0;
   std::int32_t menu_choice = 0;
@@ -95,19 +91,19 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
       put_text(out, "Error: Enter a whole number from -2147483648 to 2147483647.\n");
       continue;
     }
-    if (status != ReadStatus::value) {
+    if (status == ReadStatus::stopped) {
       put_text(out, "\n");
-      return RunEnd::end_of_input;
+      return RunEnd::stopped;
     }
 
-    write_menu_and_prompt(out);
+    put_text(out, std::string_view(menu_block.data(), menu_block.size()));
     status = read_integer(in, out, menu_choice);
     if (status == ReadStatus::invalid) {
       // A failed read stores no choice; the last one must not run again.
       menu_choice = 0;
-    } else if (status != ReadStatus::value) {
+    } else if (status == ReadStatus::stopped) {
       put_text(out, "\n");
-      return RunEnd::end_of_input;
+      return RunEnd::stopped;
     }
     run_choice(in, out, number, menu_choice);
   }
@@ -118,9 +114,8 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
 
 RunEnd run_menu(std::istream& in, std::ostream& out) {
   const RunEnd end = run_passes(in, out);
-  // The one judgement of the output: a stream that failed stays failed, so this flush tells
-  // whether everything the dialogue wrote has gone out.
-  return flush_text(out) ? end : RunEnd::output_failed;
+  flush_text(out);
+  return end;
 }
 
 }  // namespace number_menu

@@ -6,12 +6,12 @@
 namespace number_menu {
 
 enum class RunEnd {
-  exit_chosen,    // the user picked Exit: the end-of-run wait follows
-  end_of_input,   // the input ran out: the run ends at once
-  output_failed,  // `out` could not be written: the run stopped at the first flush that failed
+  exit_chosen,  // the user picked Exit: the end-of-run wait follows
+  stopped,      // a read could read no more (integer_read.hpp): the run ends at once
 };
 
-// The whole console dialogue, on any pair of streams. `out` is flushed before it returns.
+// The whole console dialogue, on any pair of streams. `out` is flushed before it returns; whether
+// everything went out is the stream's state.
 RunEnd run_menu(std::istream& in, std::ostream& out);
 
 }  // namespace number_menu

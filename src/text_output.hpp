@@ -13,20 +13,14 @@
 // is put or flushed, and a short write fails it.
 namespace number_menu {
 
-// For a long text that a flush follows at once, as the menu before its read: the buffer gets it
-// whole, so one that holds nothing else can write it from where it is instead of copying it.
-inline void put_whole(std::ostream& out, std::string_view text) {
-  const auto size = static_cast<std::streamsize>(text.size());
-  if (out && out.rdbuf()->sputn(text.data(), size) != size) {
-    out.setstate(std::ios::badbit);
-  }
-}
-
-// Whatever fits is copied into the put area in place, so a buffer's sputn sees only texts that do
-// not fit, and those that put_whole hands over.
+// Whatever fits is copied into the put area in place; the buffer's sputn sees only what does not.
 inline void put_text(std::ostream& out, std::string_view text) {
-  if (out && !BufferAreas::put_in_room(*out.rdbuf(), text)) {
-    put_whole(out, text);
+  if (!out || BufferAreas::put_in_room(*out.rdbuf(), text)) {
+    return;
+  }
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (out.rdbuf()->sputn(text.data(), size) != size) {
+    out.setstate(std::ios::badbit);
   }
 }
 

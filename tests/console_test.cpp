@@ -1,16 +1,17 @@
-// The stream buffers over descriptors, on real descriptors: what reaches them, in what order, and
-// the first error kept.
+// The console binding on real descriptors: what its buffers write, in what order, what they give
+// back to a file, and the one record of what failed, told apart from the end of the input.
 #include "console.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -19,6 +20,11 @@
 #include <thread>
 #include <vector>
 
+#if NUMBER_MENU_HAVE_MEMFD
+#include <sys/mman.h>
+#endif
+
+#include "case_table.hpp"
 #include "expected_tables.hpp"
 #include "menu.hpp"
 #include "menu_texts.hpp"
@@ -27,85 +33,108 @@
 
 namespace {
 
-// A memory file, so the test needs no folder of its own.
-class MemoryFile {
+using case_table::NameOfCase;
+using case_table::operator<<;
+using number_menu::Failures;
+
+// A file of this test's own, gone from its folder at once, so nothing is left behind.
+class TemporaryFile {
  public:
-  explicit MemoryFile(const std::string& text = "") : fd_(memfd_create("console-test", 0)) {
-    if (fd_ >= 0 && !text.empty()) {
+  explicit TemporaryFile(const std::string& text = "") {
+    std::string name = (std::filesystem::temp_directory_path() / "console-test-XXXXXX").string();
+    fd_ = mkstemp(name.data());
+    if (fd_ >= 0) {
+      unlink(name.c_str());
       EXPECT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
       lseek(fd_, 0, SEEK_SET);
     }
   }
-  ~MemoryFile() {
+  ~TemporaryFile() {
     close(fd_);
   }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   int fd() const {
     return fd_;
   }
   std::string contents() const {
-    return contents_of(fd_);
-  }
-  static std::string contents_of(int fd) {
-    lseek(fd, 0, SEEK_SET);
-    return read_all(fd);
+    lseek(fd_, 0, SEEK_SET);
+    return read_all(fd_);
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
-// Small writes are held and go out together; one larger than the buffer goes straight out, after
-// what was held, so the order stays.
-TEST(OutputBuffer, WritesEverythingInOrder) {
-  const MemoryFile file;
+constexpr std::size_t buffer_size = 8192;  // the console buffers' own
+
+struct WriteOrderCase {
+  std::string name;
+  std::vector<std::size_t> pieces;  // the sizes of the texts put, in order
+};
+
+class OutputBufferOrder : public testing::TestWithParam<WriteOrderCase> {};
+
+// Texts that fill the buffer exactly, cross its end, or are larger than it all arrive whole and
+// in order: what the buffer cannot hold goes out after what it holds.
+TEST_P(OutputBufferOrder, WritesEverythingInOrder) {
+  const TemporaryFile file;
   ASSERT_GE(file.fd(), 0);
-  number_menu::OutputBuffer buffer(file.fd());
+  int error = 0;
+  number_menu::OutputBuffer buffer(file.fd(), error);
   std::ostream out(&buffer);
-  const std::string large(20000, 'x');
-  // Pieces that fill the buffer and cross its end, then one too large to hold.
   std::string expected;
-  for (int piece = 0; piece < 1000; ++piece) {
-    const std::string text = std::to_string(piece) + " ";
+  char next = 'a';
+  for (const std::size_t size : GetParam().pieces) {
+    const std::string text(size, next);
+    next = next == 'z' ? 'a' : static_cast<char>(next + 1);
     number_menu::put_text(out, text);
     expected += text;
   }
-  number_menu::put_text(out, large);
-  number_menu::put_text(out, " last");
   EXPECT_TRUE(number_menu::flush_text(out));
-  EXPECT_EQ(buffer.error(), 0);
-  EXPECT_EQ(file.contents(), expected + large + " last");
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(file.contents(), expected);
 }
 
-// A long text handed over whole when nothing is held goes straight out, without waiting; a
-// short one, or one after held bytes, waits for the flush, so what follows joins it.
-TEST(OutputBuffer, WritesALongTextStraightOnlyWhenNothingIsHeld) {
-  const MemoryFile file;
+const WriteOrderCase write_orders[] = {
+    {"FillsExactlyThenOneByte", {buffer_size / 2, buffer_size / 2, 1, 1}},
+    {"OneByteShortThenTwo", {buffer_size - 1, 2, 3}},
+    {"CrossesTheEndManyTimes", std::vector<std::size_t>(500, 97)},
+    {"LargerThanTheBufferAfterHeldBytes", {10, 3 * buffer_size, 5}},
+    {"ExactlyTheBufferThenMore", {buffer_size, buffer_size, 7}},
+    {"EmptyTextsBetween", {0, 5, 0, buffer_size - 5, 0, 1}},
+};
+INSTANTIATE_TEST_SUITE_P(Pieces, OutputBufferOrder, testing::ValuesIn(write_orders), NameOfCase());
+
+// A byte at a time, as a stream's own inserters would put it, across the buffer's end.
+TEST(OutputBuffer, TakesSingleBytesAcrossItsEnd) {
+  const TemporaryFile file;
   ASSERT_GE(file.fd(), 0);
-  number_menu::OutputBuffer buffer(file.fd());
-  const std::string long_text(300, 'x');
-  EXPECT_EQ(buffer.sputn(long_text.data(), 300), 300);
-  EXPECT_EQ(file.contents(), long_text);
-  EXPECT_EQ(buffer.sputn("short", 5), 5);
-  EXPECT_EQ(buffer.sputn(long_text.data(), 300), 300);
-  EXPECT_EQ(file.contents(), long_text);
+  int error = 0;
+  number_menu::OutputBuffer buffer(file.fd(), error);
+  std::string expected;
+  for (std::size_t i = 0; i < 2 * buffer_size + 3; ++i) {
+    const char c = static_cast<char>('0' + i % 10);
+    ASSERT_EQ(buffer.sputc(c), c);
+    expected += c;
+  }
   EXPECT_EQ(buffer.pubsync(), 0);
-  EXPECT_EQ(file.contents(), long_text + "short" + long_text);
+  EXPECT_EQ(file.contents(), expected);
 }
 
 // Each flush of the dialogue is one write call, as a socket that keeps the bounds of each write
-// shows: the menu goes out alone, and the answers go out with the next prompt.
+// shows: answers go out with the next prompt.
 TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
   std::istringstream in("12 6\n7 3\n105 5 2\n3 9\n0 8\n");
   {
-    number_menu::OutputBuffer buffer(ends[0]);
+    int error = 0;
+    number_menu::OutputBuffer buffer(ends[0], error);
     std::ostream out(&buffer);
     EXPECT_EQ(number_menu::run_menu(in, out), number_menu::RunEnd::exit_chosen);
-    EXPECT_EQ(buffer.error(), 0);
+    EXPECT_EQ(error, 0);
   }
   close(ends[0]);
   std::vector<std::string> writes;
@@ -133,26 +162,6 @@ TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
   EXPECT_EQ(writes, expected);
 }
 
-// The menu goes out in a write of its own, straight from where it is: when that write fails, the
-// run ends there, with the error kept, and the choice is never read.
-TEST(OutputBuffer, EndsTheDialogueWhenTheMenuCannotBeWritten) {
-  const int file = memfd_create("console-test-menu", MFD_ALLOW_SEALING);
-  ASSERT_GE(file, 0);
-  // Room for the first prompt only: the file may not grow past it.
-  ASSERT_EQ(ftruncate(file, static_cast<off_t>(menu_texts::number_prompt.size())), 0);
-  ASSERT_EQ(fcntl(file, F_ADD_SEALS, F_SEAL_GROW), 0);
-  std::istringstream in("5 1\n");
-  {
-    number_menu::OutputBuffer buffer(file);
-    std::ostream out(&buffer);
-    EXPECT_EQ(number_menu::run_menu(in, out), number_menu::RunEnd::output_failed);
-    EXPECT_EQ(buffer.error(), EPERM);
-  }
-  EXPECT_EQ(MemoryFile::contents_of(file), menu_texts::number_prompt);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), " 1\n");
-  close(file);
-}
-
 // A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
 // until the reader has made room, losing nothing.
 TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
@@ -170,11 +179,12 @@ TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
   });
   const std::string text = std::string(300000, 'z') + "end";
   {
-    number_menu::OutputBuffer buffer(ends[1]);
+    int error = 0;
+    number_menu::OutputBuffer buffer(ends[1], error);
     EXPECT_EQ(buffer.sputn(text.data(), static_cast<std::streamsize>(text.size())),
               static_cast<std::streamsize>(text.size()));
     EXPECT_EQ(buffer.pubsync(), 0);
-    EXPECT_EQ(buffer.error(), 0);
+    EXPECT_EQ(error, 0);
   }
   close(ends[1]);
   reader.join();
@@ -182,49 +192,130 @@ TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
   EXPECT_EQ(received, text);
 }
 
+// After a failure the buffer writes nothing more, even where the descriptor would now take it,
+// and the first error stays the one kept.
 TEST(OutputBuffer, KeepsTheFirstErrorAndWritesNothingMore) {
-  const int sealed = memfd_create("console-test-sealed", MFD_ALLOW_SEALING);
-  ASSERT_GE(sealed, 0);
-  ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE), 0);
-  number_menu::OutputBuffer buffer(sealed);
+  const int folder = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  int error = 0;
+  number_menu::OutputBuffer buffer(folder, error);
   EXPECT_EQ(buffer.sputn("lost", 4), 4);  // held until the flush
   EXPECT_EQ(buffer.pubsync(), -1);
-  EXPECT_EQ(buffer.error(), EPERM);
-  // The same descriptor now takes writes; the buffer, having failed, must not try again.
-  const MemoryFile writable;
-  ASSERT_EQ(dup2(writable.fd(), sealed), sealed);
+  EXPECT_EQ(error, EBADF);
+  const TemporaryFile writable;
+  ASSERT_EQ(dup2(writable.fd(), folder), folder);
   EXPECT_EQ(buffer.sputn("more", 4), 0);
   EXPECT_EQ(buffer.sputn(std::string(9000, 'y').data(), 9000), 0);
   EXPECT_EQ(buffer.pubsync(), -1);
-  EXPECT_EQ(buffer.error(), EPERM);
-  EXPECT_EQ(MemoryFile::contents_of(sealed), "");
-  close(sealed);
+  EXPECT_EQ(error, EBADF);
+  EXPECT_EQ(writable.contents(), "");
+  close(folder);
 }
 
 // What was read ahead and not used goes back to the file, however many refills there were.
 TEST(InputBuffer, GivesBackWhatItDidNotUse) {
   const std::string text = std::string(20000, 'a') + "used|left for the next reader";
-  const MemoryFile file(text);
+  const TemporaryFile file(text);
   ASSERT_GE(file.fd(), 0);
-  number_menu::InputBuffer buffer(file.fd());
+  int error = 0;
+  number_menu::InputBuffer buffer(file.fd(), error);
   std::istream in(&buffer);
   std::string used;
   std::getline(in, used, '|');
   buffer.give_back_unread();
-  EXPECT_EQ(buffer.error(), 0);
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(read_all(file.fd()), "left for the next reader");
 }
 
 TEST(InputBuffer, KeepsTheErrorAndReadsNothingAfterIt) {
   // Were the folder not opened, the error would be another.
   const int folder = open("/", O_RDONLY | O_DIRECTORY);
-  number_menu::InputBuffer buffer(folder);
+  int error = 0;
+  number_menu::InputBuffer buffer(folder, error);
   EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
-  EXPECT_EQ(buffer.error(), EISDIR);
+  EXPECT_EQ(error, EISDIR);
   close(folder);
   // Closed now: a second read would fail otherwise, and the first error is the one kept.
   EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
-  EXPECT_EQ(buffer.error(), EISDIR);
+  EXPECT_EQ(error, EISDIR);
 }
+
+// Where the dialogue meets a failure or the end of its input, both stop it the same way; only the
+// console's record tells them apart.
+enum class Input { file, folder };
+enum class Output { file, room_for_the_first_prompt };
+
+struct StopCase {
+  std::string name;
+  std::string input;
+  Input in;
+  Output out;
+  std::string written;
+  Failures failed;
+};
+
+// A memory file with room for the first prompt only: it may not grow past it. -1 where the system
+// has none.
+int room_for_the_first_prompt() {
+#if NUMBER_MENU_HAVE_MEMFD
+  const int fd = memfd_create("console-test-prompt", MFD_ALLOW_SEALING);
+  if (fd >= 0 && (ftruncate(fd, static_cast<off_t>(menu_texts::number_prompt.size())) != 0 ||
+                  fcntl(fd, F_ADD_SEALS, F_SEAL_GROW) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+#else
+  return -1;
+#endif
+}
+
+class ConsoleStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ConsoleStop, IsAFailureOnlyWhereTheRecordSaysSo) {
+  const StopCase& c = GetParam();
+  const TemporaryFile input_file(c.input);
+  const TemporaryFile output_file;
+  const int input = c.in == Input::folder ? open("/", O_RDONLY | O_DIRECTORY) : input_file.fd();
+  const int output = c.out == Output::file ? output_file.fd() : room_for_the_first_prompt();
+  if (output < 0) {
+    GTEST_SKIP() << "no memory files with seals here";
+  }
+  ASSERT_GE(input, 0);
+  {
+    number_menu::Console console(input, output);
+    EXPECT_EQ(number_menu::run_menu(console.in(), console.out()), number_menu::RunEnd::stopped);
+    const Failures& failed = console.failures();
+    EXPECT_EQ(failed.output, c.failed.output);
+    EXPECT_EQ(failed.input, c.failed.input);
+    EXPECT_EQ(failed.wait, 0);
+  }
+  lseek(output, 0, SEEK_SET);
+  EXPECT_EQ(read_all(output), c.written);
+  if (input != input_file.fd()) {
+    close(input);
+  }
+  if (output != output_file.fd()) {
+    close(output);
+  }
+}
+
+const StopCase stops[] = {
+    {"InputEndsAtAPrompt", "", Input::file, Output::file, menu_texts::number_prompt + "\n", {}},
+    {"InputFailsAtAPrompt",
+     "",
+     Input::folder,
+     Output::file,
+     menu_texts::number_prompt + "\n",
+     {.input = EISDIR}},
+    // The number was read; the menu's flush, before the choice is read, fails.
+    {"OutputFailsAtARead",
+     "5 1\n",
+     Input::file,
+     Output::room_for_the_first_prompt,
+     menu_texts::number_prompt,
+     {.output = EPERM}},
+};
+INSTANTIATE_TEST_SUITE_P(Record, ConsoleStop, testing::ValuesIn(stops), NameOfCase());
 
 }  // namespace

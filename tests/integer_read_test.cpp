@@ -70,7 +70,7 @@ class PieceBuffer : public std::streambuf {
 ReadStatus formatted_read(std::istream& in, std::int32_t& value) {
   in >> std::ws;
   if (in.peek() == std::istream::traits_type::eof()) {
-    return ReadStatus::end_of_input;
+    return ReadStatus::stopped;
   }
   std::int32_t read_value = 0;
   if (in >> read_value) {
@@ -176,8 +176,8 @@ const ReadCase invalid_reads[] = {
 INSTANTIATE_TEST_SUITE_P(Invalid, IntegerRead, testing::ValuesIn(invalid_reads), NameOfCase());
 
 const ReadCase ends[] = {
-    {"Empty", "", ReadStatus::end_of_input, untouched, ""},
-    {"OnlyWhiteSpace", " \n\t\n ", ReadStatus::end_of_input, untouched, ""},
+    {"Empty", "", ReadStatus::stopped, untouched, ""},
+    {"OnlyWhiteSpace", " \n\t\n ", ReadStatus::stopped, untouched, ""},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, IntegerRead, testing::ValuesIn(ends), NameOfCase());
 
@@ -186,7 +186,7 @@ TEST(IntegerRead, ReadsNothingOnceTheOutputHasFailed) {
   std::ostringstream out;
   out.setstate(std::ios::badbit);
   std::int32_t value = untouched;
-  EXPECT_EQ(number_menu::read_integer(in, out, value), ReadStatus::output_failed);
+  EXPECT_EQ(number_menu::read_integer(in, out, value), ReadStatus::stopped);
   EXPECT_EQ(value, untouched);
   EXPECT_EQ(in.tellg(), 0);
 }

@@ -84,7 +84,7 @@ const MenuCase invalid_choices[] = {
     answered("Greatest", "5 2147483647", invalid_choice),
     // A choice that fails to read takes the rest of its line with it.
     {"NonNumericDiscardsLine", "5 x 0 8", pass + invalid_choice + number_prompt + "\n",
-     RunEnd::end_of_input},
+     RunEnd::stopped},
     {"NonNumericThenNextLine", "5 x 1 1\n0 8", pass + invalid_choice + pass, RunEnd::exit_chosen},
     {"AboveRange", "5 2147483648 1 1\n0 8", pass + invalid_choice + pass, RunEnd::exit_chosen},
     {"BelowRange", "5 -2147483649\n0 8", pass + invalid_choice + pass, RunEnd::exit_chosen},
@@ -92,7 +92,7 @@ const MenuCase invalid_choices[] = {
     {"FailedReadDoesNotRepeatLastChoice", "4 1 4 y\n0 8",
      pass + "The number is even.\n" + pass + invalid_choice + pass, RunEnd::exit_chosen},
     {"TrailingTextStaysForNextRead", "12abc", pass + invalid_choice + number_prompt + "\n",
-     RunEnd::end_of_input},
+     RunEnd::stopped},
     // The number read stops at the point, which then answers the choice prompt.
     {"DecimalPoint", "1.5\n0 8", pass + invalid_choice + pass, RunEnd::exit_chosen},
 };
@@ -108,10 +108,9 @@ const MenuCase failed_numbers[] = {
      RunEnd::exit_chosen},
     {"TwiceInARow", "x\ny\n0 8", number_prompt + number_error + number_prompt + number_error + pass,
      RunEnd::exit_chosen},
-    {"LoneMinusThenEnd", "-", number_prompt + number_error + number_prompt + "\n",
-     RunEnd::end_of_input},
+    {"LoneMinusThenEnd", "-", number_prompt + number_error + number_prompt + "\n", RunEnd::stopped},
     {"TextWithoutLineFeed", "junk", number_prompt + number_error + number_prompt + "\n",
-     RunEnd::end_of_input},
+     RunEnd::stopped},
 };
 INSTANTIATE_TEST_SUITE_P(FailedNumberRead, Menu, testing::ValuesIn(failed_numbers), NameOfCase());
 
@@ -125,21 +124,20 @@ const MenuCase position_reads[] = {
      pass + position_asked(3, invalid_position) + pass, RunEnd::exit_chosen},
     // The input ends at the position prompt: the next read meets the end too.
     {"EndOfInput", "105 5", pass + position_asked(3, invalid_position) + number_prompt + "\n",
-     RunEnd::end_of_input},
+     RunEnd::stopped},
     {"MinusZeroIsZero", "-0 5 1 0 8",
      pass + position_asked(1, "The digit on position 1 is 0.\n") + pass, RunEnd::exit_chosen},
 };
 INSTANTIATE_TEST_SUITE_P(PositionRead, Menu, testing::ValuesIn(position_reads), NameOfCase());
 
 const MenuCase end_of_input[] = {
-    {"Empty", "", number_prompt + "\n", RunEnd::end_of_input},
-    {"OnlyWhiteSpace", " \n\t\n  ", number_prompt + "\n", RunEnd::end_of_input},
-    {"AtChoicePrompt", "7", pass + "\n", RunEnd::end_of_input},
-    {"AtChoicePromptAfterLineFeed", "7\n", pass + "\n", RunEnd::end_of_input},
+    {"Empty", "", number_prompt + "\n", RunEnd::stopped},
+    {"OnlyWhiteSpace", " \n\t\n  ", number_prompt + "\n", RunEnd::stopped},
+    {"AtChoicePrompt", "7", pass + "\n", RunEnd::stopped},
+    {"AtChoicePromptAfterLineFeed", "7\n", pass + "\n", RunEnd::stopped},
     {"NumberPromptAfterAnswer", "42 1", pass + "The number is even.\n" + number_prompt + "\n",
-     RunEnd::end_of_input},
-    {"ExitReadAsNumber", "42 1 8", pass + "The number is even.\n" + pass + "\n",
-     RunEnd::end_of_input},
+     RunEnd::stopped},
+    {"ExitReadAsNumber", "42 1 8", pass + "The number is even.\n" + pass + "\n", RunEnd::stopped},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, Menu, testing::ValuesIn(end_of_input), NameOfCase());
 
@@ -179,6 +177,7 @@ struct FailedOutputCase {
   std::size_t failing_flush;
   std::string written;  // all the dialogue wrote, up to the flush that failed
   std::string unread;   // the input left as it was
+  RunEnd end = RunEnd::stopped;
 };
 
 class MenuOutputFails : public testing::TestWithParam<FailedOutputCase> {};
@@ -188,7 +187,8 @@ TEST_P(MenuOutputFails, StopsAtTheFailedFlushAndReadsNothingMore) {
   std::istringstream in(c.input);
   FlushRecorder recorder(c.failing_flush);
   std::ostream out(&recorder);
-  EXPECT_EQ(number_menu::run_menu(in, out), RunEnd::output_failed);
+  EXPECT_EQ(number_menu::run_menu(in, out), c.end);
+  EXPECT_TRUE(out.bad());
   EXPECT_EQ(recorder.str(), c.written);
   EXPECT_EQ(recorder.flushed_at.size(), c.failing_flush) << "flushed again after the failure";
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
@@ -202,10 +202,10 @@ const FailedOutputCase failed_outputs[] = {
     {"LaterNumberPrompt", flush_session, 4, pass + invalid_choice + number_prompt, " 105 5 2 0 8"},
     {"PositionPrompt", flush_session, 6, pass + invalid_choice + pass + position_asked(3, ""),
      " 2 0 8"},
-    // Exit was chosen, but the dialogue did not reach the screen: no wait follows.
+    // Exit was chosen, but the dialogue did not reach the screen: the wait writes nothing.
     {"BeforeTheWait", flush_session, 9,
-     pass + invalid_choice + pass + position_asked(3, "The digit on position 2 is 0.\n") + pass,
-     ""},
+     pass + invalid_choice + pass + position_asked(3, "The digit on position 2 is 0.\n") + pass, "",
+     RunEnd::exit_chosen},
     {"LineEndAtTheEndOfInput", "42", 3, pass + "\n", ""},
 };
 INSTANTIATE_TEST_SUITE_P(AtEachFlush, MenuOutputFails, testing::ValuesIn(failed_outputs),

@@ -27,11 +27,6 @@ bool open_pseudo_terminal(int& master, int& slave) {
   return slave >= 0;
 }
 
-bool same_settings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 bool in_key_settings(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_iflag & IXON) == 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_program.hpp"
+#include "terminal_settings_posix.hpp"
 
 namespace terminal_run {
 
@@ -25,7 +26,7 @@ constexpr auto still_waiting = 300ms;
 // A new pseudo-terminal: false, with both ends -1, where the system gives none.
 bool open_pseudo_terminal(int& master, int& slave);
 
-bool same_settings(const termios& a, const termios& b);
+using number_menu::same_settings;
 // Keys arrive one at a time, unechoed, and Ctrl-S is a key like any other.
 bool in_key_settings(const termios& settings);
 

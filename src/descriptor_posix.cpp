@@ -1,0 +1,43 @@
+#include "descriptor_posix.hpp"
+
+#include <sys/select.h>
+#include <termios.h>
+
+#include <cerrno>
+
+namespace number_menu {
+
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// The standard descriptors are far below FD_SETSIZE.
+int wait_until_ready(int descriptor, Direction direction) {
+  for (;;) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(descriptor, &ready);
+    fd_set* const readable = direction == Direction::in ? &ready : nullptr;
+    fd_set* const writable = direction == Direction::out ? &ready : nullptr;
+    if (select(descriptor + 1, readable, writable, nullptr, nullptr) >= 0) {
+      return 0;
+    }
+    const int error = errno;
+    if (error != EINTR) {
+      return error;
+    }
+  }
+}
+
+int error_after_end(int descriptor) {
+  // A terminal that has hung up reads as ended, yet refuses to tell its settings (Linux says EIO);
+  // whatever is not a terminal says ENOTTY, and one that is still there answers.
+  termios settings{};
+  if (tcgetattr(descriptor, &settings) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  return error == ENOTTY ? 0 : error;
+}
+
+}  // namespace number_menu

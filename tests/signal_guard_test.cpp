@@ -1,0 +1,114 @@
+// The signal guard of the end-of-run wait, in this process: what it catches while it lasts, and
+// every action and the mask it found, there again afterwards.
+#include "signal_guard_posix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstddef>
+
+namespace {
+
+using number_menu::highest_signal;
+
+extern "C" void own_handler(int /*signal_number*/) {}
+
+using Actions = std::array<struct sigaction, highest_signal + 1>;
+
+// Every signal's action, by number; the numbers the system refuses stay zero.
+Actions actions_now() {
+  Actions actions{};
+  for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+    sigaction(signal_number, nullptr, &actions.at(static_cast<std::size_t>(signal_number)));
+  }
+  return actions;
+}
+
+bool handled_by(const struct sigaction& action, void (*handler)(int)) {
+  return action.sa_handler == handler;
+}
+
+// The flags POSIX gives: a C library may add its own when it installs an action (glibc's
+// SA_RESTORER).
+unsigned int posix_flags(const struct sigaction& action) {
+  constexpr auto flags =
+      static_cast<unsigned int>(SA_RESTART | SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK |
+                                SA_NOCLDSTOP | SA_NOCLDWAIT);
+  return static_cast<unsigned int>(action.sa_flags) & flags;
+}
+
+class SignalGuardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    struct sigaction own {};
+    own.sa_handler = own_handler;
+    sigemptyset(&own.sa_mask);
+    own.sa_flags = SA_RESTART;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &own, &usr1_before_), 0);
+    ASSERT_EQ(sigaction(SIGUSR2, &ignore, &usr2_before_), 0);
+  }
+  void TearDown() override {
+    sigaction(SIGUSR1, &usr1_before_, nullptr);
+    sigaction(SIGUSR2, &usr2_before_, nullptr);
+  }
+
+ private:
+  struct sigaction usr1_before_ {};
+  struct sigaction usr2_before_ {};
+};
+
+// Caught while it lasts: whatever ends or stops the program, and the continue; an ignored signal
+// stays ignored, and those ignored by default are left as they are.
+TEST_F(SignalGuardTest, CatchesWhatEndsOrStopsTheProgramAndNothingIgnored) {
+  const Actions before = actions_now();
+  const number_menu::SignalGuard guard;
+  const Actions during = actions_now();
+  for (const int caught : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT,
+                           SIGUSR1, SIGALRM, SIGPIPE}) {
+    const auto at = static_cast<std::size_t>(caught);
+    EXPECT_FALSE(handled_by(during.at(at), before.at(at).sa_handler)) << "signal " << caught;
+    EXPECT_FALSE(handled_by(during.at(at), SIG_IGN)) << "signal " << caught;
+    EXPECT_EQ(during.at(at).sa_flags & SA_RESTART, 0) << "signal " << caught;
+  }
+  for (const int left : {SIGUSR2, SIGCHLD, SIGURG, SIGWINCH}) {
+    const auto at = static_cast<std::size_t>(left);
+    EXPECT_TRUE(handled_by(during.at(at), before.at(at).sa_handler)) << "signal " << left;
+  }
+  sigset_t mask{};
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGCONT), 1) << "a continue is taken only while waiting";
+  EXPECT_EQ(sigismember(&guard.waiting_mask(), SIGCONT), 0);
+}
+
+// Every action comes back as it was, whoever set it, and the mask too, SIGCONT blocked beforehand
+// or not.
+TEST_F(SignalGuardTest, PutsBackEveryActionAndTheMaskItFound) {
+  for (const bool continue_blocked : {false, true}) {
+    sigset_t mask_before{};
+    sigprocmask(SIG_SETMASK, nullptr, &mask_before);
+    sigset_t changed = mask_before;
+    if (continue_blocked) {
+      sigaddset(&changed, SIGCONT);
+    }
+    sigprocmask(SIG_SETMASK, &changed, nullptr);
+    const Actions before = actions_now();
+    { const number_menu::SignalGuard guard; }
+    const Actions after = actions_now();
+    for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+      const auto at = static_cast<std::size_t>(signal_number);
+      EXPECT_TRUE(handled_by(after.at(at), before.at(at).sa_handler)) << "signal " << signal_number;
+      EXPECT_EQ(posix_flags(after.at(at)), posix_flags(before.at(at)))
+          << "signal " << signal_number;
+    }
+    sigset_t mask_after{};
+    sigprocmask(SIG_SETMASK, nullptr, &mask_after);
+    EXPECT_EQ(sigismember(&mask_after, SIGCONT), continue_blocked ? 1 : 0);
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The wait's terminal settings in this process, on a pseudo-terminal put in place of standard
+// input: the key settings, and which settings are put back after a stop.
+#include "terminal_settings_posix.hpp"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <string>
+
+#include "case_table.hpp"
+#include "in_process_terminal.hpp"
+
+namespace {
+
+using case_table::NameOfCase;
+using case_table::operator<<;
+using number_menu::same_settings;
+
+TEST(TerminalSettings, KeySettingsTakeOneUnechoedByteAndPutBackWhatWasFound) {
+  InProcessTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  termios odd = terminal.settings();
+  odd.c_cc[VMIN] = 0;  // left so by some program: a read would return at once
+  terminal.set_settings(odd);
+  ASSERT_EQ(number_menu::save_settings(), 0);
+  termios applied{};
+  ASSERT_EQ(number_menu::set_key_settings(applied), 0);
+  const termios now = terminal.settings();
+  EXPECT_TRUE(same_settings(now, applied));
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | IEXTEN), 0U);
+  EXPECT_EQ(now.c_lflag & ISIG, odd.c_lflag & ISIG) << "Ctrl-C must still end the wait";
+  EXPECT_EQ(now.c_iflag & IXON, 0U);
+  EXPECT_EQ(now.c_cc[VMIN], 1);
+  EXPECT_EQ(now.c_cc[VTIME], 0);
+  number_menu::put_back_settings();
+  EXPECT_TRUE(same_settings(terminal.settings(), odd));
+}
+
+TEST(TerminalSettings, NoTerminalIsSaidSo) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int saved_input = dup(STDIN_FILENO);
+  dup2(ends[0], STDIN_FILENO);
+  EXPECT_EQ(number_menu::save_settings(), ENOTTY);
+  dup2(saved_input, STDIN_FILENO);
+  for (const int fd : {saved_input, ends[0], ends[1]}) {
+    close(fd);
+  }
+}
+
+struct StopChangeCase {
+  std::string name;
+  void (*change)(termios&);  // made to the key settings while the program is stopped; none: kept
+};
+
+class ChangedWhileStopped : public testing::TestWithParam<StopChangeCase> {};
+
+// Whatever was changed while the program was stopped, in any field and either way, is what goes
+// back at the end; settings still the wait's own are not.
+TEST_P(ChangedWhileStopped, IsWhatGoesBackAtTheEnd) {
+  const StopChangeCase& c = GetParam();
+  InProcessTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  const termios before = terminal.settings();
+  ASSERT_EQ(number_menu::save_settings(), 0);
+  termios applied{};
+  ASSERT_EQ(number_menu::set_key_settings(applied), 0);
+  termios changed = applied;
+  if (c.change != nullptr) {
+    c.change(changed);
+    terminal.set_settings(changed);
+    changed = terminal.settings();
+  }
+  number_menu::keep_settings_of_the_stop(applied);
+  number_menu::put_back_settings();
+  EXPECT_TRUE(same_settings(terminal.settings(), c.change != nullptr ? changed : before));
+}
+
+const StopChangeCase stop_changes[] = {
+    {"NothingChanged", nullptr},
+    {"InputFlagCleared", [](termios& t) { t.c_iflag &= ~static_cast<tcflag_t>(ICRNL); }},
+    {"InputFlagSet", [](termios& t) { t.c_iflag |= INLCR; }},
+    {"ControlFlagSet", [](termios& t) { t.c_cflag |= CSTOPB; }},
+    {"SpeedLowered",
+     [](termios& t) {
+       cfsetispeed(&t, B1200);
+       cfsetospeed(&t, B1200);
+     }},
+    {"OutputFlagCleared", [](termios& t) { t.c_oflag &= ~static_cast<tcflag_t>(OPOST); }},
+    {"LineModeBack", [](termios& t) { t.c_lflag |= ICANON | ECHO; }},
+    {"ControlCharacter", [](termios& t) { t.c_cc[VINTR] = 0x07; }},
+};
+INSTANTIATE_TEST_SUITE_P(Stop, ChangedWhileStopped, testing::ValuesIn(stop_changes), NameOfCase());
+
+}  // namespace
