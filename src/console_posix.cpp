@@ -76,7 +76,10 @@ bool is_platform_help(std::string_view /*argument*/) {
 }
 
 extern const std::string_view usage_line = "Usage: number-menu [--help | --version]\n";
-extern const std::string_view manual_location = "The manual: man number-menu\n";
+// Installed, the page is on man's path; elsewhere it is a file beside the program's folder.
+extern const std::string_view manual_location =
+    "The manual: man number-menu where it is installed; in a build folder,\n"
+    "man ./number-menu.1; in the unpacked .tar.gz, man ./share/man/man1/number-menu.1.gz\n";
 
 void seek_back(int descriptor, std::size_t bytes) {
   // Fails on a pipe or a terminal, which keep nothing to go back to. off_t's width differs between

@@ -20,8 +20,9 @@ using namespace terminal_steps;
 
 struct EndOfInputCase {
   std::string name;
-  std::string typed;   // before Ctrl-D
-  std::string prompt;  // at which Ctrl-D is typed
+  std::string typed;          // before Ctrl-D
+  std::string prompt;         // at which Ctrl-D is typed
+  bool non_blocking = false;  // the terminal left non-blocking, so the read waits in select
 };
 
 class EndOfInputAtATerminal : public testing::TestWithParam<EndOfInputCase> {};
@@ -29,7 +30,7 @@ class EndOfInputAtATerminal : public testing::TestWithParam<EndOfInputCase> {};
 // Only choice 8 leads to the wait: when the input ends, the run ends at once.
 TEST_P(EndOfInputAtATerminal, EndsTheRunAtOnceWithoutTheWait) {
   const EndOfInputCase& c = GetParam();
-  TerminalRun run;
+  TerminalRun run({.non_blocking = c.non_blocking});
   ASSERT_TRUE(run.started());
   run.read_until("Enter number: ");
   run.type(c.typed);
@@ -45,6 +46,8 @@ TEST_P(EndOfInputAtATerminal, EndsTheRunAtOnceWithoutTheWait) {
 const EndOfInputCase ends_of_input[] = {
     {"AtTheNumberPrompt", "", "Enter number: "},
     {"AtTheChoicePrompt", "5\n", "Enter a menu choice: "},
+    {"AtTheNumberPromptNonBlocking", "", "Enter number: ", true},
+    {"AtTheChoicePromptNonBlocking", "5\n", "Enter a menu choice: ", true},
 };
 INSTANTIATE_TEST_SUITE_P(CtrlD, EndOfInputAtATerminal, testing::ValuesIn(ends_of_input),
                          NameOfCase());

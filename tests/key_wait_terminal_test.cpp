@@ -5,8 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -150,11 +152,11 @@ class DashRun {
     shell_.type(command + "\n");
     return shell_.read_until(prompt, at + 1).find(prompt, at + 1);
   }
-  // Starts the program and runs it to the wait; where its prompt is.
-  std::size_t start_and_reach_the_wait() {
+  // Starts the program by `command` and runs it to the wait; where its prompt is.
+  std::size_t start_and_reach_the_wait(const std::string& command) {
     shell_.read_until(prompt);
     settings_ = shell_.settings();
-    shell_.type(program_command_line() + "\n");
+    shell_.type(command + "\n");
     shell_.read_until("Enter number: ");
     shell_.type("5 8\n");
     const std::size_t at = shell_.read_until(wait_prompt).find(wait_prompt);
@@ -179,8 +181,12 @@ class UnderDash : public testing::Test {
       GTEST_SKIP() << "no " << DashRun::dash;
     }
     ASSERT_TRUE(dash_.terminal().started());
-    at_ = dash_.start_and_reach_the_wait();
+    at_ = dash_.start_and_reach_the_wait(command());
     ASSERT_NE(at_, std::string::npos) << dash_.terminal().screen();
+  }
+  // The command line typed at the shell.
+  virtual std::string command() const {
+    return program_command_line();
   }
 
   DashRun dash_;
@@ -250,10 +256,17 @@ const ShellStopCase shell_stops[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Dash, StopUnderAShell, testing::ValuesIn(shell_stops), NameOfCase());
 
+struct BackgroundEndCase {
+  std::string name;
+  bool from_a_later_job;  // else by the shell's own kill, while the shell has the terminal
+};
+
+class BackgroundEnd : public UnderDash, public testing::WithParamInterface<BackgroundEndCase> {};
+
 // A job in the background must not set the terminal, not even to put it back as it ends: what the
-// shell has set meanwhile stays. The signals come while a later job has the terminal, whose
-// process group may be numbered above or below the program's.
-TEST_F(UnderDash, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
+// shell has set meanwhile stays. The signals come while the shell or a later job has the terminal,
+// whose process group may be numbered above or below the program's.
+TEST_P(BackgroundEnd, LeavesTheShellsSettings) {
   TerminalRun& shell = dash_.terminal();
   std::size_t& at = at_;
   const std::string group = std::to_string(shell.foreground_group());
@@ -261,8 +274,9 @@ TEST_F(UnderDash, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
   at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
   ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
   const std::size_t stopped_at = at;
+  const std::string kills = "kill -TERM -" + group + "; kill -CONT -" + group;
   const std::string signal_it =
-      "sh -c 'kill -TERM -" + group + "; kill -CONT -" + group + "; sleep 1'";
+      GetParam().from_a_later_job ? "sh -c '" + kills + "; sleep 1'" : kills;
   for (const std::string& command : {std::string("bg"), std::string("stty -echo"), signal_it}) {
     at = dash_.run(command, at);
     ASSERT_NE(at, std::string::npos) << shell.screen();
@@ -276,6 +290,87 @@ TEST_F(UnderDash, AJobEndedInTheBackgroundLeavesTheShellsSettings) {
   termios expected = dash_.settings();
   expected.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   EXPECT_TRUE(same_settings(shell.settings(), expected)) << "the job set the shell's terminal";
+}
+
+const BackgroundEndCase background_ends[] = {
+    {"ByALaterJob", true},
+    {"ByTheShellsOwnKill", false},
+};
+INSTANTIATE_TEST_SUITE_P(Dash, BackgroundEnd, testing::ValuesIn(background_ends), NameOfCase());
+
+class UnderDashWithTtouIgnored : public UnderDash {
+ protected:
+  std::string command() const override {
+    return "sh -c \"trap '' TTOU; exec " + program_command_line() + "\"";
+  }
+};
+
+// With SIGTTOU ignored nothing stops a job in the background that would set its terminal: continued
+// by bg, the wait must leave the terminal alone and fail the run.
+TEST_F(UnderDashWithTtouIgnored, AJobInTheBackgroundThatCannotStopFailsAndLeavesTheTerminal) {
+  TerminalRun& shell = dash_.terminal();
+  std::size_t& at = at_;
+  shell.type("\x1a");
+  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
+  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  at = dash_.run("bg; wait %1; echo status=$?", at);
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  EXPECT_NE(shell.screen().find("status=1"), std::string::npos) << shell.screen();
+  EXPECT_EQ(shell.count_on_screen(wait_prompt), 1U) << shell.screen();
+  EXPECT_TRUE(same_settings(shell.settings(), dash_.settings())) << "the job set the terminal";
+}
+
+// The program run to its wait by a wrapper, `sh -c "number-menu; ..."`, whose death gives the
+// terminal back to the shell without a signal to the program.
+class UnderDashInAWrapper : public UnderDash {
+ protected:
+  std::string command() const override {
+    return "sh -c \"" + program_command_line() + "; echo the wrapper went on\"";
+  }
+  // Kills the wrapper, and waits for the shell to prompt again.
+  void kill_the_wrapper() {
+    TerminalRun& shell = dash_.terminal();
+    const pid_t wrapper = shell.foreground_group();
+    ASSERT_GT(wrapper, 0);
+    kill(wrapper, SIGKILL);
+    at_ = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
+    ASSERT_NE(at_, std::string::npos) << "the shell did not take its terminal back";
+  }
+  // The program, orphaned, ends by itself, with nothing to stop it and no terminal to read.
+  void expect_the_program_ended() {
+    const std::string failure =
+        "number-menu: cannot read standard input: " + std::string(std::strerror(EIO));
+    TerminalRun& shell = dash_.terminal();
+    EXPECT_NE(shell.read_until(failure, at_).find(failure, at_), std::string::npos)
+        << shell.screen();
+    EXPECT_EQ(shell.screen().find("the wrapper went on", at_), std::string::npos);
+  }
+};
+
+// The wait notices within a second that its terminal is the shell's again: it puts back the
+// settings it found, so the person sees their typing, and ends.
+TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
+  kill_the_wrapper();
+  const auto killed = std::chrono::steady_clock::now();
+  TerminalRun& shell = dash_.terminal();
+  while (!same_settings(shell.settings(), dash_.settings()) &&
+         std::chrono::steady_clock::now() - killed < 3s) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1500ms) << "line mode and echo not back";
+  EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
+  expect_the_program_ended();
+}
+
+// Settings the shell made before the wait noticed are the shell's, and stay.
+TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {
+  kill_the_wrapper();
+  at_ = dash_.run("stty icanon echo -isig", at_);
+  ASSERT_NE(at_, std::string::npos) << dash_.terminal().screen();
+  expect_the_program_ended();
+  const termios now = dash_.terminal().settings();
+  EXPECT_EQ(now.c_lflag & ISIG, 0U) << "the wait put its own settings over the shell's";
+  EXPECT_NE(now.c_lflag & ICANON, 0U);
 }
 
 struct UnstoppableCase {
@@ -311,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, CtrlZThatCannotStop, testing::ValuesIn(unstoppab
 struct SigstopCase {
   std::string name;
   bool line_mode_while_stopped;  // put back while stopped, as a shell or a debugger may
+  int blocked_signal = 0;        // blocked from the start, as some launchers leave it
 };
 
 class SigstopAtTheWait : public testing::TestWithParam<SigstopCase> {};
@@ -319,7 +415,7 @@ class SigstopAtTheWait : public testing::TestWithParam<SigstopCase> {};
 // continue the wait sets its own again and asks again; at the end the terminal has what it had
 // before the stop, never the key settings.
 TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
-  TerminalRun run;
+  TerminalRun run({.blocked_signal = GetParam().blocked_signal});
   reach_the_wait(run);
   run.send(SIGSTOP);
   ASSERT_TRUE(run.stopped_within(deadline));
@@ -338,11 +434,14 @@ TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
 const SigstopCase sigstops[] = {
     {"LineModePutBackWhileStopped", true},
     {"TerminalUntouchedWhileStopped", false},
+    // The wait takes the continue all the same.
+    {"ContinueBlockedFromTheStart", false, SIGCONT},
 };
 INSTANTIATE_TEST_SUITE_P(Sigstop, SigstopAtTheWait, testing::ValuesIn(sigstops), NameOfCase());
 
 // Signals that wait while the program is stopped arrive together on the continue: the first one
-// handled ends the program, and the others cannot interrupt its handler.
+// handled ends the program, and the others cannot interrupt its handler. Which comes first is the
+// system's choice.
 TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   TerminalRun run;
   reach_the_wait(run);
@@ -354,8 +453,7 @@ TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   const std::optional<int> status = run.status_after(deadline);
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status));
-  // The system hands over the lowest number first.
-  EXPECT_EQ(WTERMSIG(*status), SIGINT);
+  EXPECT_TRUE(WTERMSIG(*status) == SIGINT || WTERMSIG(*status) == SIGTERM) << WTERMSIG(*status);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 

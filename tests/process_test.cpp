@@ -193,6 +193,11 @@ const SharedInputCase shared_inputs[] = {
     {"OutputLostAtOnce", "7 8\n" + rest_of_file, StandardOutput::full_device,
      "7 8\n" + rest_of_file},
 #endif
+#if NUMBER_MENU_HAVE_MEMFD
+    // The number was used; the menu could not be written, so the choice was not.
+    {"OutputLostAfterANumber", "7 8\n" + rest_of_file, StandardOutput::room_for_the_first_prompt,
+     " 8\n" + rest_of_file},
+#endif
 };
 INSTANTIATE_TEST_SUITE_P(Offset, SharedInput, testing::ValuesIn(shared_inputs), NameOfCase());
 
@@ -200,7 +205,7 @@ struct ArgumentCase {
   std::string name;
   std::vector<std::string> arguments;
   int exit_code;
-  std::string out_start;  // what standard output starts with
+  std::string out;
   std::string err;
 };
 
@@ -219,18 +224,29 @@ TEST_P(Arguments, AnswerOrRefuseWithoutReadingTheInput) {
 #endif
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_code, c.exit_code);
-  const std::string out = without_carriage_returns(run.out);
-  EXPECT_EQ(out.substr(0, c.out_start.size()), c.out_start) << out;
-  EXPECT_TRUE(out.empty() || out.ends_with("\n")) << out;
+  EXPECT_EQ(without_carriage_returns(run.out), c.out);
   EXPECT_EQ(without_carriage_returns(run.err), c.err);
 }
 
 const std::string try_help = "Try 'number-menu --help'.\n";
 const std::string too_many = "number-menu: too many arguments\n" + try_help;
+const std::string help_body =
+    "Answer questions about a whole number from a text menu: odd or even, positive or\n"
+    "negative, its square root, its number of digits, the digit at a position, and the\n"
+    "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
+    "standard input and standard output.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n";
 #ifdef _WIN32
-const std::string usage = "Usage: number-menu [--help | /? | --version]\n";
+const std::string usage = "Usage: number-menu [--help | /? | --version]\n" + help_body +
+                          "The manual: README.txt, in the folder of number-menu.exe\n";
 #else
-const std::string usage = "Usage: number-menu [--help | --version]\n";
+const std::string usage =
+    "Usage: number-menu [--help | --version]\n" + help_body +
+    "The manual: man number-menu where it is installed; in a build folder,\n"
+    "man ./number-menu.1; in the unpacked .tar.gz, man ./share/man/man1/number-menu.1.gz\n";
 #endif
 const ArgumentCase arguments[] = {
     {"Help", {"--help"}, 0, usage, ""},
@@ -258,17 +274,27 @@ const ArgumentCase arguments[] = {
 };
 INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments, testing::ValuesIn(arguments), NameOfCase());
 
-TEST(Arguments, HelpSaysWhereTheManualIs) {
-  const ProgramRun run = run_number_menu("", {.arguments = {"--help"}});
+#if NUMBER_MENU_HAVE_FULL_DEVICE
+class AnswerLost : public testing::TestWithParam<ArgumentCase> {};
+
+// Like the dialogue's, the answers to --help and --version must arrive, or the run fails.
+TEST_P(AnswerLost, FailsWithOneLine) {
+  const ArgumentCase& c = GetParam();
+  const ProgramRun run =
+      run_number_menu("", {.arguments = c.arguments, .out = StandardOutput::full_device});
   ASSERT_TRUE(run.exited);
-  const std::string out = without_carriage_returns(run.out);
-  EXPECT_NE(out.find("--version"), std::string::npos) << out;
-#ifdef _WIN32
-  EXPECT_NE(out.find("README.txt"), std::string::npos) << out;
-#else
-  EXPECT_NE(out.find("man number-menu"), std::string::npos) << out;
-#endif
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  EXPECT_EQ(run.err, c.err);
 }
+
+const std::string no_room =
+    "number-menu: cannot write to standard output: No space left on device\n";
+const ArgumentCase lost_answers[] = {
+    {"Help", {"--help"}, 1, "", no_room},
+    {"Version", {"--version"}, 1, "", no_room},
+};
+INSTANTIATE_TEST_SUITE_P(FullDevice, AnswerLost, testing::ValuesIn(lost_answers), NameOfCase());
+#endif
 
 const std::size_t large = std::size_t{8} * 1024 * 1024;
 

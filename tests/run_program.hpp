@@ -10,11 +10,15 @@
 // first, since such a program cannot be started directly here.
 inline const std::vector<std::string> program_command = {NUMBER_MENU_COMMAND};
 
-// The command line as one line for a shell; its words have no blanks or quotes to escape.
+// The command line as one line for a shell, each word quoted, whatever blanks its path holds.
 inline std::string program_command_line() {
   std::string line;
   for (const std::string& word : program_command) {
-    line += (line.empty() ? "" : " ") + word;
+    std::string quoted = "'";
+    for (const char c : word) {
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    line += (line.empty() ? "" : " ") + quoted + "'";
   }
   return line;
 }
@@ -33,6 +37,7 @@ enum class StandardOutput {
   closed,       // no standard output at all
   gone_reader,  // a pipe whose reader has already closed it
   sealed,       // a memory file sealed against writing: every write is refused (Linux only)
+  room_for_the_first_prompt,  // a memory file that may not grow past the first prompt (Linux only)
 };
 
 struct RunSetup {

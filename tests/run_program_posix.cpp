@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -105,16 +106,21 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-// A memory file that refuses every write, with EPERM; -1 where the system has none.
-int sealed_file() {
+// A memory file that refuses every write, or every write past `room` bytes, with EPERM; -1 where
+// the system has none.
+int sealed_file(StandardOutput out) {
 #if NUMBER_MENU_HAVE_MEMFD
   const int fd = memfd_create("number-menu-sealed", MFD_ALLOW_SEALING);
-  if (fd >= 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
+  const bool room = out == StandardOutput::room_for_the_first_prompt;
+  const auto prompt_size = static_cast<off_t>(std::string_view("Enter number: ").size());
+  if (fd >= 0 && ((room && ftruncate(fd, prompt_size) != 0) ||
+                  fcntl(fd, F_ADD_SEALS, room ? F_SEAL_GROW : F_SEAL_WRITE) != 0)) {
     close(fd);
     return -1;
   }
   return fd;
 #else
+  static_cast<void>(out);
   return -1;
 #endif
 }
@@ -165,7 +171,9 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   // Opened here, so the program's reads move this process's offset too.
   const int shared_input =
       setup.in == StandardInput::shared_file ? open(files.in.c_str(), O_RDONLY) : -1;
-  const int sealed_output = setup.out == StandardOutput::sealed ? sealed_file() : -1;
+  const bool sealed =
+      setup.out == StandardOutput::sealed || setup.out == StandardOutput::room_for_the_first_prompt;
+  const int sealed_output = sealed ? sealed_file(setup.out) : -1;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -201,6 +209,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
       break;
     case StandardOutput::sealed:
+    case StandardOutput::room_for_the_first_prompt:
       posix_spawn_file_actions_adddup2(&actions, sealed_output, STDOUT_FILENO);
       break;
   }

@@ -40,7 +40,8 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   if (setup.in != StandardInput::file && setup.in != StandardInput::closed) {
     return run;
   }
-  if (setup.out == StandardOutput::full_device || setup.out == StandardOutput::sealed) {
+  if (setup.out == StandardOutput::full_device || setup.out == StandardOutput::sealed ||
+      setup.out == StandardOutput::room_for_the_first_prompt) {
     return run;
   }
   const RunFiles files(".", _getpid());

@@ -38,9 +38,13 @@ unsigned int posix_flags(const struct sigaction& action) {
   return static_cast<unsigned int>(action.sa_flags) & flags;
 }
 
+// Known actions for the signals the test looks at, whatever this process was started with (a
+// shell in the background ignores SIGHUP and SIGINT, say): a handler of the test's own, an
+// ignored signal, and default ones. Every action is put back afterwards.
 class SignalGuardTest : public testing::Test {
  protected:
   void SetUp() override {
+    found_ = actions_now();
     struct sigaction own {};
     own.sa_handler = own_handler;
     sigemptyset(&own.sa_mask);
@@ -48,17 +52,23 @@ class SignalGuardTest : public testing::Test {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &own, &usr1_before_), 0);
-    ASSERT_EQ(sigaction(SIGUSR2, &ignore, &usr2_before_), 0);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &own, nullptr), 0);
+    ASSERT_EQ(sigaction(SIGUSR2, &ignore, nullptr), 0);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+      ASSERT_EQ(sigaction(signal_number, &by_default, nullptr), 0);
+    }
   }
   void TearDown() override {
-    sigaction(SIGUSR1, &usr1_before_, nullptr);
-    sigaction(SIGUSR2, &usr2_before_, nullptr);
+    for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+      sigaction(signal_number, &found_.at(static_cast<std::size_t>(signal_number)), nullptr);
+    }
   }
 
  private:
-  struct sigaction usr1_before_ {};
-  struct sigaction usr2_before_ {};
+  Actions found_{};
 };
 
 // Caught while it lasts: whatever ends or stops the program, and the continue; an ignored signal

@@ -78,7 +78,15 @@ TerminalRun::TerminalRun(const Launch& launch) {
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  short flags = POSIX_SPAWN_SETSID;
+  if (launch.blocked_signal != 0) {
+    sigset_t blocked{};
+    sigemptyset(&blocked);
+    sigaddset(&blocked, launch.blocked_signal);
+    posix_spawnattr_setsigmask(&attributes, &blocked);
+    flags = static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK);
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   pid_t spawned = -1;
   {
     const spawn_helpers::IgnoredWhileStarting ignored(launch.ignored_signal);

@@ -35,6 +35,7 @@ struct Launch {
   std::vector<std::string> argv = program_command;
   std::vector<std::string> environment = {};  // the only variables it sees; empty: this process's
   int ignored_signal = 0;                     // ignored from the start, as some launchers do
+  int blocked_signal = 0;                     // blocked from the start, likewise
   void (*prepare)(termios&) = nullptr;        // a change to the terminal's settings beforehand
   bool non_blocking = false;                  // the terminal left non-blocking, as crashes leave it
   bool output_to_pipe = false;                // standard output to a pipe this process reads
