@@ -109,18 +109,77 @@ void drop_rest_of_key_press(const sigset_t& waiting_mask) {
   }
 }
 
-// Writes the prompt when it is due; false when it could not be written.
-bool prompt_when_due(std::ostream& out, bool& prompt_due, bool& prompted) {
-  constexpr std::string_view prompt = "Press any key to continue . . . ";
-  if (prompt_due) {
-    put_text(out, prompt);
-    if (!flush_text(out)) {
-      return false;
-    }
-    prompted = true;
-    prompt_due = false;
+// In the background the terminal stops a job that sets it, until fg: the wait takes that stop
+// itself. False where nothing stops the program (an orphaned process group, SIGTTOU ignored): the
+// terminal is not its own to read.
+bool stop_until_foreground(const SignalGuard& guard, const termios& applied) {
+  static_cast<void>(raise(SIGTTOU));
+  if (!guard.continued_since_asked()) {
+    return false;
   }
+  keep_settings_of_the_stop(applied);
   return true;
+}
+
+// The wait's prompt: written when it is due, first and after every stop, and then ended by a line
+// end after the key.
+struct Prompt {
+  bool due = true;
+  bool shown = false;
+
+  // False when it could not be written.
+  bool write_when_due(std::ostream& out) {
+    constexpr std::string_view prompt = "Press any key to continue . . . ";
+    if (due) {
+      put_text(out, prompt);
+      if (!flush_text(out)) {
+        return false;
+      }
+      shown = true;
+      due = false;
+    }
+    return true;
+  }
+};
+
+// The wait's loop, its settings saved and its signals guarded, until a key, the end of the input
+// or a failure: the read's error, or 0.
+int wait_until_key(std::ostream& out, const SignalGuard& guard, Prompt& prompt) {
+  termios applied{};
+  for (;;) {
+    if (in_background()) {
+      if (!stop_until_foreground(guard, applied)) {
+        return EIO;
+      }
+      prompt.due = true;
+      continue;
+    }
+    // Set before the prompt shows, so a key pressed at once is neither echoed nor held back, and
+    // set again after every signal, since its handler or the shell changed them.
+    const int refused = set_key_settings(applied);
+    if (refused != 0 && refused != EINTR) {
+      return refused;
+    }
+    FirstByte got{};
+    if (refused == 0) {
+      if (!prompt.write_when_due(out)) {
+        return 0;
+      }
+      got = read_first_byte(guard.waiting_mask(), applied);
+      if (got.key) {
+        drop_rest_of_key_press(guard.waiting_mask());
+      }
+    }
+    // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
+    // written again. A stop the system discarded is no reason to.
+    if (guard.continued_since_asked()) {
+      keep_settings_of_the_stop(applied);
+      prompt.due = true;
+    }
+    if (got.over) {
+      return got.error;
+    }
+  }
 }
 
 }  // namespace
@@ -136,54 +195,10 @@ int wait_for_key(std::ostream& out) {
     return error == ENOTTY ? 0 : error;
   }
   const SignalGuard guard;
-  bool prompt_due = true;
-  bool prompted = false;
-  int error = 0;
-  termios applied{};
-  for (;;) {
-    if (in_background()) {
-      // In the background the terminal stops a job that sets it, until fg: the wait takes that
-      // stop itself. Where nothing stops the program (an orphaned process group, SIGTTOU ignored)
-      // the terminal is not its own to read.
-      static_cast<void>(raise(SIGTTOU));
-      if (!guard.continued_since_asked()) {
-        error = EIO;
-        break;
-      }
-      keep_settings_of_the_stop(applied);
-      prompt_due = true;
-      continue;
-    }
-    // Set before the prompt shows, so a key pressed at once is neither echoed nor held back, and
-    // set again after every signal, since its handler or the shell changed them.
-    const int refused = set_key_settings(applied);
-    if (refused != 0 && refused != EINTR) {
-      error = refused;
-      break;
-    }
-    FirstByte got{};
-    if (refused == 0) {
-      if (!prompt_when_due(out, prompt_due, prompted)) {
-        break;
-      }
-      got = read_first_byte(guard.waiting_mask(), applied);
-      if (got.key) {
-        drop_rest_of_key_press(guard.waiting_mask());
-      }
-    }
-    // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
-    // written again. A stop the system discarded is no reason to.
-    if (guard.continued_since_asked()) {
-      keep_settings_of_the_stop(applied);
-      prompt_due = true;
-    }
-    if (got.over) {
-      error = got.error;
-      break;
-    }
-  }
+  Prompt prompt;
+  const int error = wait_until_key(out, guard, prompt);
   put_back_settings();
-  if (prompted) {
+  if (prompt.shown) {
     put_text(out, "\n");
   }
   flush_text(out);
