@@ -80,6 +80,10 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/number-menu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/README ${PROJECT_BINARY_DIR}/copyright
     ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(NUMBER_MENU_PORTABLE)
+    # Unpacked anywhere, the folder shows its README first.
+    install(FILES ${PROJECT_BINARY_DIR}/README DESTINATION .)
+  endif()
   set(CPACK_GENERATOR DEB TGZ)
 endif()
 

@@ -126,6 +126,9 @@ TEST(OutputBuffer, TakesSingleBytesAcrossItsEnd) {
 // Each flush of the dialogue is one write call, as a socket that keeps the bounds of each write
 // shows: answers go out with the next prompt.
 TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
+#if !NUMBER_MENU_HAVE_SEQPACKET
+  GTEST_SKIP() << "no sockets that keep the bounds of each write here";
+#else
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
   std::istringstream in("12 6\n7 3\n105 5 2\n3 9\n0 8\n");
@@ -160,6 +163,7 @@ TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
       menu_block,
   };
   EXPECT_EQ(writes, expected);
+#endif
 }
 
 // A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
@@ -195,15 +199,16 @@ TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
 // After a failure the buffer writes nothing more, even where the descriptor would now take it,
 // and the first error stays the one kept.
 TEST(OutputBuffer, KeepsTheFirstErrorAndWritesNothingMore) {
+  // Open for reading only, so every write is refused.
   const int folder = open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
+  EXPECT_GE(folder, 0);
   int error = 0;
   number_menu::OutputBuffer buffer(folder, error);
   EXPECT_EQ(buffer.sputn("lost", 4), 4);  // held until the flush
   EXPECT_EQ(buffer.pubsync(), -1);
   EXPECT_EQ(error, EBADF);
   const TemporaryFile writable;
-  ASSERT_EQ(dup2(writable.fd(), folder), folder);
+  EXPECT_EQ(dup2(writable.fd(), folder), folder);
   EXPECT_EQ(buffer.sputn("more", 4), 0);
   EXPECT_EQ(buffer.sputn(std::string(9000, 'y').data(), 9000), 0);
   EXPECT_EQ(buffer.pubsync(), -1);

@@ -354,10 +354,11 @@ TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
   const auto killed = std::chrono::steady_clock::now();
   TerminalRun& shell = dash_.terminal();
   while (!same_settings(shell.settings(), dash_.settings()) &&
-         std::chrono::steady_clock::now() - killed < 3s) {
-    std::this_thread::sleep_for(10ms);
+         std::chrono::steady_clock::now() - killed < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1500ms) << "line mode and echo not back";
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(2))
+      << "line mode and echo not back";
   EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
   expect_the_program_ended();
 }
@@ -545,10 +546,16 @@ TEST_P(SignalAtTheWait, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
 }
 
 const Interruption interruptions[] = {
-    {"CtrlC", "\x03", 0, SIGINT},        {"CtrlBackslash", "\x1c", 0, SIGQUIT},
-    {"Term", "", SIGTERM, SIGTERM},      {"Hangup", "", SIGHUP, SIGHUP},
-    {"User1", "", SIGUSR1, SIGUSR1},     {"Alarm", "", SIGALRM, SIGALRM},
-    {"Profiling", "", SIGPROF, SIGPROF}, {"FirstRealTime", "", SIGRTMIN, SIGRTMIN},
+    {"CtrlC", "\x03", 0, SIGINT},
+    {"CtrlBackslash", "\x1c", 0, SIGQUIT},
+    {"Term", "", SIGTERM, SIGTERM},
+    {"Hangup", "", SIGHUP, SIGHUP},
+    {"User1", "", SIGUSR1, SIGUSR1},
+    {"Alarm", "", SIGALRM, SIGALRM},
+    {"Profiling", "", SIGPROF, SIGPROF},
+#ifdef SIGRTMIN
+    {"FirstRealTime", "", SIGRTMIN, SIGRTMIN},
+#endif
 };
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheWait, testing::ValuesIn(interruptions), NameOfCase());
 

@@ -45,7 +45,7 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
   // with.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  const spawn_helpers::IgnoredWhileStarting ignored(sigpipe_ignored ? SIGPIPE : 0);
+  const spawn_helpers::IgnoredSignal ignored(sigpipe_ignored ? SIGPIPE : 0);
   if (!sigpipe_ignored) {
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -65,10 +65,33 @@ void add_new_file(posix_spawn_file_actions_t& actions, int fd, const fs::path& p
   posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 }
 
+// Writes what the pipe takes at once of `input` from `done` on, the pipe being non-blocking; false
+// once the program no longer reads it.
+bool feed(int fd, const std::string& input, std::size_t& done) {
+  while (done < input.size()) {
+    const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+    if (wrote < 0) {
+      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
 // The wait status, or nothing when the program was still running at the deadline and was killed.
-std::optional<int> wait_for(pid_t pid) {
+// Meanwhile `input` is fed into `feed_fd` (when not -1) as the program reads it.
+std::optional<int> wait_for(pid_t pid, int feed_fd = -1, const std::string& input = {}) {
+  if (feed_fd >= 0) {
+    fcntl(feed_fd, F_SETFL, fcntl(feed_fd, F_GETFL) | O_NONBLOCK);
+  }
+  // A program that stops reading must not end this process by SIGPIPE.
+  const spawn_helpers::IgnoredSignal no_sigpipe(feed_fd >= 0 ? SIGPIPE : 0);
+  std::size_t fed = 0;
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (std::chrono::steady_clock::now() < end) {
+    if (feed_fd >= 0 && !feed(feed_fd, input, fed)) {
+      feed_fd = -1;
+    }
     int status = 0;
     const pid_t ended = waitpid(pid, &status, WNOHANG);
     if (ended == pid) {
@@ -77,7 +100,7 @@ std::optional<int> wait_for(pid_t pid) {
     if (ended < 0 && errno != EINTR) {
       return std::nullopt;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(feed_fd >= 0 ? 1 : 5));
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -150,8 +173,8 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   const RunFiles files(fs::temp_directory_path(), getpid());
   write_file(files.in, input);
 
-  // The input pipe is filled before the start, so a program that never reads cannot block this
-  // one; its writing end stays open here while the program runs.
+  // The input pipe is fed while the program runs, and its writing end stays open here until the
+  // program has ended.
   int input_pipe[2] = {-1, -1};
   if (setup.in == StandardInput::open_pipe && pipe(input_pipe) != 0) {
     return run;
@@ -162,11 +185,6 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   }
   if (output_pipe[0] >= 0) {
     close(output_pipe[0]);
-  }
-  if (input_pipe[1] >= 0 && !write_all(input_pipe[1], input)) {
-    close(input_pipe[0]);
-    close(input_pipe[1]);
-    return run;
   }
   // Opened here, so the program's reads move this process's offset too.
   const int shared_input =
@@ -220,7 +238,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       close(end);
     }
   }
-  const std::optional<int> status = pid < 0 ? std::nullopt : wait_for(pid);
+  const std::optional<int> status = pid < 0 ? std::nullopt : wait_for(pid, input_pipe[1], input);
   if (input_pipe[1] >= 0) {
     close(input_pipe[1]);
   }

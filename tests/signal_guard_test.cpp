@@ -25,8 +25,8 @@ Actions actions_now() {
   return actions;
 }
 
-bool handled_by(const struct sigaction& action, void (*handler)(int)) {
-  return action.sa_handler == handler;
+bool same_handler(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_handler == b.sa_handler;
 }
 
 // The flags POSIX gives: a C library may add its own when it installs an action (glibc's
@@ -80,13 +80,13 @@ TEST_F(SignalGuardTest, CatchesWhatEndsOrStopsTheProgramAndNothingIgnored) {
   for (const int caught : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT,
                            SIGUSR1, SIGALRM, SIGPIPE}) {
     const auto at = static_cast<std::size_t>(caught);
-    EXPECT_FALSE(handled_by(during.at(at), before.at(at).sa_handler)) << "signal " << caught;
-    EXPECT_FALSE(handled_by(during.at(at), SIG_IGN)) << "signal " << caught;
+    EXPECT_FALSE(same_handler(during.at(at), before.at(at))) << "signal " << caught;
+    EXPECT_NE(during.at(at).sa_handler, SIG_IGN) << "signal " << caught;
     EXPECT_EQ(during.at(at).sa_flags & SA_RESTART, 0) << "signal " << caught;
   }
   for (const int left : {SIGUSR2, SIGCHLD, SIGURG, SIGWINCH}) {
     const auto at = static_cast<std::size_t>(left);
-    EXPECT_TRUE(handled_by(during.at(at), before.at(at).sa_handler)) << "signal " << left;
+    EXPECT_TRUE(same_handler(during.at(at), before.at(at))) << "signal " << left;
   }
   sigset_t mask{};
   sigprocmask(SIG_SETMASK, nullptr, &mask);
@@ -110,7 +110,7 @@ TEST_F(SignalGuardTest, PutsBackEveryActionAndTheMaskItFound) {
     const Actions after = actions_now();
     for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
       const auto at = static_cast<std::size_t>(signal_number);
-      EXPECT_TRUE(handled_by(after.at(at), before.at(at).sa_handler)) << "signal " << signal_number;
+      EXPECT_TRUE(same_handler(after.at(at), before.at(at))) << "signal " << signal_number;
       EXPECT_EQ(posix_flags(after.at(at)), posix_flags(before.at(at)))
           << "signal " << signal_number;
     }

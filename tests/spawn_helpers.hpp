@@ -8,11 +8,11 @@
 
 namespace spawn_helpers {
 
-// A signal ignored in this process while a program is started, so that the program starts with it
-// ignored too: an ignored signal stays ignored across exec. 0: none.
-class IgnoredWhileStarting {
+// A signal ignored in this process for as long as this lasts: a program started meanwhile starts
+// with it ignored too, as an ignored signal stays ignored across exec. 0: none.
+class IgnoredSignal {
  public:
-  explicit IgnoredWhileStarting(int signal_number) : signal_number_(signal_number) {
+  explicit IgnoredSignal(int signal_number) : signal_number_(signal_number) {
     if (signal_number_ != 0) {
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
@@ -20,13 +20,13 @@ class IgnoredWhileStarting {
       sigaction(signal_number_, &ignore, &previous_);
     }
   }
-  ~IgnoredWhileStarting() {
+  ~IgnoredSignal() {
     if (signal_number_ != 0) {
       sigaction(signal_number_, &previous_, nullptr);
     }
   }
-  IgnoredWhileStarting(const IgnoredWhileStarting&) = delete;
-  IgnoredWhileStarting& operator=(const IgnoredWhileStarting&) = delete;
+  IgnoredSignal(const IgnoredSignal&) = delete;
+  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
 
  private:
   int signal_number_;

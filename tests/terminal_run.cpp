@@ -1,19 +1,39 @@
 #include "terminal_run.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "read_all.hpp"
 #include "spawn_helpers.hpp"
 
+// POSIX declares it nowhere: a program that uses it declares it itself.
+extern char** environ;  // NOLINT(readability-redundant-declaration): <unistd.h> may declare it too
+
 namespace terminal_run {
+
+namespace {
+
+// Whether `fd` has something to read within the time: select, not poll, since some systems' poll
+// refuses terminals.
+bool readable_within(int fd, int timeout_ms) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  timeval timeout{};
+  timeout.tv_sec = static_cast<std::time_t>(timeout_ms / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000 * 1000);
+  return select(fd + 1, &readable, nullptr, nullptr, &timeout) > 0;
+}
+
+}  // namespace
 
 bool open_pseudo_terminal(int& master, int& slave) {
   master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -89,7 +109,7 @@ TerminalRun::TerminalRun(const Launch& launch) {
   posix_spawnattr_setflags(&attributes, flags);
   pid_t spawned = -1;
   {
-    const spawn_helpers::IgnoredWhileStarting ignored(launch.ignored_signal);
+    const spawn_helpers::IgnoredSignal ignored(launch.ignored_signal);
     if (posix_spawn(&spawned, argv.front(), &actions, &attributes, argv.data(),
                     launch.environment.empty() ? environ : environment.data()) == 0) {
       pid_ = spawned;
@@ -152,8 +172,7 @@ const std::string& TerminalRun::read_until(std::string_view text, std::size_t fr
 const std::string& TerminalRun::read_output_until(std::string_view text) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (output_text_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd ready{output_, POLLIN, 0};
-    if (poll(&ready, 1, 100) > 0) {
+    if (readable_within(output_, 100)) {
       char buffer[4096];
       const ssize_t got = read(output_, buffer, sizeof buffer);
       if (got <= 0) {
@@ -247,8 +266,7 @@ void TerminalRun::read_some(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     return;
   }
-  pollfd ready{master_, POLLIN, 0};
-  if (poll(&ready, 1, timeout_ms) > 0 && (ready.revents & POLLIN) != 0) {
+  if (readable_within(master_, timeout_ms)) {
     char buffer[4096];
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got > 0) {

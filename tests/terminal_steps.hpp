@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +62,8 @@ inline void one_key_ends_the_wait(TerminalRun& run) {
 // (as under nohup): the run fails with one line, as for any input that cannot be read.
 inline void fails_for_the_hang_up(TerminalRun& run) {
   expect_exit_status(run, 1);
-  EXPECT_EQ(run.errors(), "number-menu: cannot read standard input: Input/output error\n");
+  EXPECT_EQ(run.errors(),
+            "number-menu: cannot read standard input: " + std::string(std::strerror(EIO)) + "\n");
 }
 
 }  // namespace terminal_steps
