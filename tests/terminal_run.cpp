@@ -70,7 +70,9 @@ TerminalRun::TerminalRun(const Launch& launch) {
   }
   output_ = output_pipe[0];
   errors_ = error_pipe[0];
-  std::vector<std::string> words = launch.argv;
+  // Through the helper that makes the terminal the session's controlling one, where there is one.
+  std::vector<std::string> words = {NUMBER_MENU_TERMINAL_COMMAND};
+  words.insert(words.end(), launch.argv.begin(), launch.argv.end());
   std::vector<std::string> variables = launch.environment;
   const std::vector<char*> argv = spawn_helpers::pointers_to(words);
   const std::vector<char*> environment = spawn_helpers::pointers_to(variables);
@@ -79,8 +81,9 @@ TerminalRun::TerminalRun(const Launch& launch) {
     fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
   }
 
-  // A session of its own, whose controlling terminal is the one its first open of it makes; then
-  // the standard descriptors are this process's open terminal, or the pipes.
+  // A session of its own, whose controlling terminal is the one its first open of it makes (or the
+  // helper's call, where that open does not); then the standard descriptors are this process's
+  // open terminal, or the pipes.
   const char* const name = ptsname(master_);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
