@@ -586,7 +586,8 @@ TEST_P(LostOutputAtTheWait, FailsWithOneLineAndRestoresTheTerminal) {
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 1);
-  const std::string line = "number-menu: cannot write to standard output: Broken pipe\r\n";
+  const std::string line =
+      "number-menu: cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\r\n";
   EXPECT_EQ(run.count_on_screen("number-menu:"), 1U) << run.screen();
   EXPECT_EQ(run.count_on_screen(line), 1U) << run.screen();
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
