@@ -335,16 +335,19 @@ class UnderDashInAWrapper : public UnderDash {
     kill(wrapper, SIGKILL);
     at_ = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
     ASSERT_NE(at_, std::string::npos) << "the shell did not take its terminal back";
+    killed_at_ = at_;
   }
   // The program, orphaned, ends by itself, with nothing to stop it and no terminal to read.
   void expect_the_program_ended() {
     const std::string failure =
         "number-menu: cannot read standard input: " + std::string(std::strerror(EIO));
     TerminalRun& shell = dash_.terminal();
-    EXPECT_NE(shell.read_until(failure, at_).find(failure, at_), std::string::npos)
+    EXPECT_NE(shell.read_until(failure, killed_at_).find(failure, killed_at_), std::string::npos)
         << shell.screen();
-    EXPECT_EQ(shell.screen().find("the wrapper went on", at_), std::string::npos);
+    EXPECT_EQ(shell.screen().find("the wrapper went on", killed_at_), std::string::npos);
   }
+
+  std::size_t killed_at_ = 0;  // where the shell's prompt after the kill stands on the screen
 };
 
 // The wait notices within a second that its terminal is the shell's again: it puts back the
