@@ -1,0 +1,282 @@
+// The end-of-run wait on a real pseudo-terminal under an interactive shell (dash): stops and fg,
+// jobs in the background, and a shell that takes its terminal back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "case_table.hpp"
+#include "terminal_run.hpp"
+#include "terminal_steps.hpp"
+
+namespace {
+
+using case_table::NameOfCase;
+using case_table::operator<<;
+using namespace terminal_run;
+using namespace terminal_steps;
+
+struct ShellStopCase {
+  std::string name;
+  std::vector<std::string> while_stopped;  // commands typed at the shell while the job is stopped
+  int stops;                               // stopped, then fg, this many times
+  tcflag_t input_flag_off;                 // what those commands turn off in the shell's settings
+  int stop_signal = 0;  // sent to the foreground job to stop it; 0: Ctrl-Z is typed
+};
+
+// An interactive dash, Debian's /bin/sh, which keeps no terminal settings of its own: what the
+// terminal has while the job is stopped is what the program leaves.
+class DashRun {
+ public:
+  static constexpr std::string_view prompt = "ready> ";
+  static constexpr const char* dash = "/bin/dash";
+
+  DashRun()
+      : shell_({.argv = {dash, "-i"},
+                .environment = {"PS1=" + std::string(prompt), "PATH=/usr/bin:/bin"}}) {}
+
+  static bool available() {
+    return access(dash, X_OK) == 0;
+  }
+  TerminalRun& terminal() {
+    return shell_;
+  }
+  // Types a command line and waits for the next prompt after `at`, which it returns.
+  std::size_t run(const std::string& command, std::size_t at) {
+    shell_.type(command + "\n");
+    return shell_.read_until(prompt, at + 1).find(prompt, at + 1);
+  }
+  // Starts the program by `command` and runs it to the wait; where its prompt is.
+  std::size_t start_and_reach_the_wait(const std::string& command) {
+    shell_.read_until(prompt);
+    settings_ = shell_.settings();
+    shell_.type(command + "\n");
+    shell_.read_until("Enter number: ");
+    shell_.type("5 8\n");
+    const std::size_t at = shell_.read_until(wait_prompt).find(wait_prompt);
+    std::this_thread::sleep_for(still_waiting);
+    return at;
+  }
+  // The shell's own settings, from before the program started.
+  const termios& settings() const {
+    return settings_;
+  }
+
+ private:
+  TerminalRun shell_;
+  termios settings_{};
+};
+
+// The program run under dash to its wait.
+class UnderDash : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DashRun::available()) {
+      GTEST_SKIP() << "no " << DashRun::dash;
+    }
+    ASSERT_TRUE(dash_.terminal().started());
+    at_ = dash_.start_and_reach_the_wait(command());
+    ASSERT_NE(at_, std::string::npos) << dash_.terminal().screen();
+  }
+  // The command line typed at the shell.
+  virtual std::string command() const {
+    return program_command_line();
+  }
+
+  DashRun dash_;
+  std::size_t at_ = 0;  // where the wait's last prompt, or the shell's, stands on the screen
+};
+
+class StopUnderAShell : public UnderDash, public testing::WithParamInterface<ShellStopCase> {};
+
+// Stopped by Ctrl-Z, or in the foreground by a signal for a background job's terminal use: the
+// shell has its terminal while the job is stopped, what the person changes meanwhile is kept, and
+// fg waits again.
+TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
+  const ShellStopCase& c = GetParam();
+  TerminalRun& shell = dash_.terminal();
+  std::size_t& at = at_;
+  EXPECT_TRUE(in_key_settings(shell.settings()));
+  const termios shells = dash_.settings();
+  const std::string_view shell_prompt = DashRun::prompt;
+
+  for (int stop = 0; stop < c.stops; ++stop) {
+    if (c.stop_signal != 0) {
+      shell.send_to_foreground(c.stop_signal);
+    } else {
+      shell.type("\x1a");
+    }
+    at = shell.read_until(shell_prompt, at).find(shell_prompt, at);
+    ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+    EXPECT_TRUE(same_settings(shell.settings(), shells)) << "the stopped job kept its settings";
+    for (const std::string& command : c.while_stopped) {
+      at = dash_.run(command, at);
+      ASSERT_NE(at, std::string::npos) << shell.screen();
+      std::this_thread::sleep_for(still_waiting);
+    }
+    shell.type("fg\n");
+    at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
+    ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
+    std::this_thread::sleep_for(still_waiting);
+    EXPECT_TRUE(in_key_settings(shell.settings()));
+    EXPECT_EQ(shell.screen().find(shell_prompt, at), std::string::npos) << "the job ended on fg";
+  }
+  EXPECT_EQ(shell.count_on_screen(wait_prompt), static_cast<std::size_t>(c.stops) + 1);
+
+  shell.type("k");
+  const std::size_t prompt_end = at + wait_prompt.size();
+  const std::string& screen = shell.read_until(shell_prompt, prompt_end);
+  // Not echoed: the line ends, and the shell asks again.
+  EXPECT_EQ(screen.substr(prompt_end), "\r\n" + std::string(shell_prompt));
+  shell.type("echo status=$?\n");
+  EXPECT_NE(shell.read_until("status=0").find("status=0"), std::string::npos) << shell.screen();
+  termios expected = shells;
+  expected.c_iflag &= ~c.input_flag_off;
+  EXPECT_TRUE(same_settings(shell.settings(), expected));
+}
+
+const ShellStopCase shell_stops[] = {
+    {"OneStop", {}, 1, 0},
+    {"TwoStops", {}, 2, 0},
+    {"SettingsChangedWhileStopped", {"stty -ixon"}, 1, IXON},
+    // In the background the program stops again before it sets the terminal, until fg.
+    {"BackgroundThenFg", {"bg"}, 1, 0},
+    // What the terminal has while the job runs in the background is the shell's, not the person's:
+    // the settings put back at the end are those of the fg.
+    {"BackgroundWithOtherSettingsThenFg", {"stty -echo; bg", "stty echo"}, 1, 0},
+    // Sent to the job in the foreground, these stop it as Ctrl-Z does.
+    {"TtouInTheForeground", {}, 1, 0, SIGTTOU},
+    {"TtinInTheForeground", {}, 1, 0, SIGTTIN},
+};
+INSTANTIATE_TEST_SUITE_P(Dash, StopUnderAShell, testing::ValuesIn(shell_stops), NameOfCase());
+
+struct BackgroundEndCase {
+  std::string name;
+  bool from_a_later_job;  // else by the shell's own kill, while the shell has the terminal
+};
+
+class BackgroundEnd : public UnderDash, public testing::WithParamInterface<BackgroundEndCase> {};
+
+// A job in the background must not set the terminal, not even to put it back as it ends: what the
+// shell has set meanwhile stays. The signals come while the shell or a later job has the terminal,
+// whose process group may be numbered above or below the program's.
+TEST_P(BackgroundEnd, LeavesTheShellsSettings) {
+  TerminalRun& shell = dash_.terminal();
+  std::size_t& at = at_;
+  const std::string group = std::to_string(shell.foreground_group());
+  shell.type("\x1a");
+  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
+  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  const std::size_t stopped_at = at;
+  const std::string kills = "kill -TERM -" + group + "; kill -CONT -" + group;
+  const std::string signal_it =
+      GetParam().from_a_later_job ? "sh -c '" + kills + "; sleep 1'" : kills;
+  for (const std::string& command : {std::string("bg"), std::string("stty -echo"), signal_it}) {
+    at = dash_.run(command, at);
+    ASSERT_NE(at, std::string::npos) << shell.screen();
+    std::this_thread::sleep_for(still_waiting);
+  }
+  // The shell reports how its job ended, before one of its next prompts.
+  shell.type("\n");
+  EXPECT_NE(shell.read_until("Terminated", stopped_at).find("Terminated", stopped_at),
+            std::string::npos)
+      << shell.screen();
+  termios expected = dash_.settings();
+  expected.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  EXPECT_TRUE(same_settings(shell.settings(), expected)) << "the job set the shell's terminal";
+}
+
+const BackgroundEndCase background_ends[] = {
+    {"ByALaterJob", true},
+    {"ByTheShellsOwnKill", false},
+};
+INSTANTIATE_TEST_SUITE_P(Dash, BackgroundEnd, testing::ValuesIn(background_ends), NameOfCase());
+
+class UnderDashWithTtouIgnored : public UnderDash {
+ protected:
+  std::string command() const override {
+    return "sh -c \"trap '' TTOU; exec " + program_command_line() + "\"";
+  }
+};
+
+// With SIGTTOU ignored nothing stops a job in the background that would set its terminal: continued
+// by bg, the wait must leave the terminal alone and fail the run.
+TEST_F(UnderDashWithTtouIgnored, AJobInTheBackgroundThatCannotStopFailsAndLeavesTheTerminal) {
+  TerminalRun& shell = dash_.terminal();
+  std::size_t& at = at_;
+  shell.type("\x1a");
+  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
+  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  at = dash_.run("bg; wait %1; echo status=$?", at);
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  EXPECT_NE(shell.screen().find("status=1"), std::string::npos) << shell.screen();
+  EXPECT_EQ(shell.count_on_screen(wait_prompt), 1U) << shell.screen();
+  EXPECT_TRUE(same_settings(shell.settings(), dash_.settings())) << "the job set the terminal";
+}
+
+// The program run to its wait by a wrapper, `sh -c "number-menu; ..."`, whose death gives the
+// terminal back to the shell without a signal to the program.
+class UnderDashInAWrapper : public UnderDash {
+ protected:
+  std::string command() const override {
+    return "sh -c \"" + program_command_line() + "; echo the wrapper went on\"";
+  }
+  // Kills the wrapper, and waits for the shell to prompt again.
+  void kill_the_wrapper() {
+    TerminalRun& shell = dash_.terminal();
+    const pid_t wrapper = shell.foreground_group();
+    ASSERT_GT(wrapper, 0);
+    kill(wrapper, SIGKILL);
+    at_ = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
+    ASSERT_NE(at_, std::string::npos) << "the shell did not take its terminal back";
+    killed_at_ = at_;
+  }
+  // The program, orphaned, ends by itself, with nothing to stop it and no terminal to read.
+  void expect_the_program_ended() {
+    const std::string failure =
+        "number-menu: cannot read standard input: " + std::string(std::strerror(EIO));
+    TerminalRun& shell = dash_.terminal();
+    EXPECT_NE(shell.read_until(failure, killed_at_).find(failure, killed_at_), std::string::npos)
+        << shell.screen();
+    EXPECT_EQ(shell.screen().find("the wrapper went on", killed_at_), std::string::npos);
+  }
+
+  std::size_t killed_at_ = 0;  // where the shell's prompt after the kill stands on the screen
+};
+
+// The wait notices within a second that its terminal is the shell's again: it puts back the
+// settings it found, so the person sees their typing, and ends.
+TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
+  kill_the_wrapper();
+  const auto killed = std::chrono::steady_clock::now();
+  TerminalRun& shell = dash_.terminal();
+  while (!same_settings(shell.settings(), dash_.settings()) &&
+         std::chrono::steady_clock::now() - killed < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(2))
+      << "line mode and echo not back";
+  EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
+  expect_the_program_ended();
+}
+
+// Settings the shell made before the wait noticed are the shell's, and stay.
+TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {
+  kill_the_wrapper();
+  at_ = dash_.run("stty icanon echo -isig", at_);
+  ASSERT_NE(at_, std::string::npos) << dash_.terminal().screen();
+  expect_the_program_ended();
+  const termios now = dash_.terminal().settings();
+  EXPECT_EQ(now.c_lflag & ISIG, 0U) << "the wait put its own settings over the shell's";
+  EXPECT_NE(now.c_lflag & ICANON, 0U);
+}
+
+}  // namespace
