@@ -1,7 +1,7 @@
 #pragma once
 
-// A pseudo-terminal in place of this process's standard input, for the tests of the wait and its
-// pieces in-process. POSIX only.
+// A pseudo-terminal, or a pipe, in place of this process's standard input, for the tests of the
+// wait and its pieces in-process. POSIX only.
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,4 +60,34 @@ class InProcessTerminal {
   int slave_ = -1;
   int saved_input_ = -1;
   termios before_{};
+};
+
+// A pipe in place of this process's standard input: surely no terminal.
+class PipeAsInput {
+ public:
+  PipeAsInput() {
+    if (pipe(ends_) == 0) {
+      saved_input_ = dup(STDIN_FILENO);
+      dup2(ends_[0], STDIN_FILENO);
+    }
+  }
+  ~PipeAsInput() {
+    if (saved_input_ >= 0) {
+      dup2(saved_input_, STDIN_FILENO);
+      close(saved_input_);
+    }
+    for (const int fd : ends_) {
+      close(fd);
+    }
+  }
+  PipeAsInput(const PipeAsInput&) = delete;
+  PipeAsInput& operator=(const PipeAsInput&) = delete;
+
+  bool ready() const {
+    return saved_input_ >= 0;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+  int saved_input_ = -1;
 };

@@ -69,17 +69,10 @@ TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
 
 // Whatever is not a terminal is no failure: a script's run ends without waiting.
 TEST(KeyWait, DoesNotWaitWhenTheInputIsNoTerminal) {
+  const PipeAsInput pipe_input;
+  ASSERT_TRUE(pipe_input.ready());
   std::ostringstream out;
-  // The test's own standard input is whatever ctest gave it; a pipe is surely no terminal.
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const int saved_input = dup(STDIN_FILENO);
-  dup2(ends[0], STDIN_FILENO);
   EXPECT_EQ(number_menu::wait_for_key(out), 0);
-  dup2(saved_input, STDIN_FILENO);
-  for (const int fd : {saved_input, ends[0], ends[1]}) {
-    close(fd);
-  }
   EXPECT_EQ(out.str(), "");
 }
 

@@ -37,15 +37,9 @@ TEST(TerminalSettings, KeySettingsTakeOneUnechoedByteAndPutBackWhatWasFound) {
 }
 
 TEST(TerminalSettings, NoTerminalIsSaidSo) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const int saved_input = dup(STDIN_FILENO);
-  dup2(ends[0], STDIN_FILENO);
+  const PipeAsInput pipe_input;
+  ASSERT_TRUE(pipe_input.ready());
   EXPECT_EQ(number_menu::save_settings(), ENOTTY);
-  dup2(saved_input, STDIN_FILENO);
-  for (const int fd : {saved_input, ends[0], ends[1]}) {
-    close(fd);
-  }
 }
 
 struct StopChangeCase {
