@@ -3,6 +3,7 @@
 #include "key_wait.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "case_table.hpp"
+#include "console.hpp"
 #include "flush_recorder.hpp"
 #include "in_process_terminal.hpp"
 #include "terminal_steps.hpp"
@@ -65,6 +67,24 @@ TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
   std::ostringstream out;
   EXPECT_EQ(number_menu::wait_for_key(out), EIO);
   EXPECT_EQ(out.str(), "");
+}
+
+// The console keeps it as the wait's failure, which the entry reports as a failed read.
+TEST(KeyWait, ATerminalGoneBeforeItIsTheConsolesRecordedFailure) {
+  InProcessTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  terminal.hang_up();
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  {
+    number_menu::Console console(STDIN_FILENO, output[1]);
+    console.wait_for_key();
+    EXPECT_EQ(console.failures().wait, EIO);
+    EXPECT_EQ(console.failures().input, 0);
+    EXPECT_EQ(console.failures().output, 0);
+  }
+  close(output[0]);
+  close(output[1]);
 }
 
 // Whatever is not a terminal is no failure: a script's run ends without waiting.
