@@ -12,19 +12,22 @@ bool would_block(int error) {
 }
 
 // The standard descriptors are far below FD_SETSIZE.
+Readiness wait_for(int descriptor, Direction direction, const timespec* timeout,
+                   const sigset_t* mask) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(descriptor, &ready);
+  fd_set* const readable = direction == Direction::in ? &ready : nullptr;
+  fd_set* const writable = direction == Direction::out ? &ready : nullptr;
+  const int count = pselect(descriptor + 1, readable, writable, nullptr, timeout, mask);
+  return {count > 0, count < 0 ? errno : 0};
+}
+
 int wait_until_ready(int descriptor, Direction direction) {
   for (;;) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(descriptor, &ready);
-    fd_set* const readable = direction == Direction::in ? &ready : nullptr;
-    fd_set* const writable = direction == Direction::out ? &ready : nullptr;
-    if (select(descriptor + 1, readable, writable, nullptr, nullptr) >= 0) {
-      return 0;
-    }
-    const int error = errno;
-    if (error != EINTR) {
-      return error;
+    const Readiness readiness = wait_for(descriptor, direction, nullptr, nullptr);
+    if (readiness.error != EINTR) {
+      return readiness.error;
     }
   }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 // What the console's reads and writes and the end-of-run wait share on POSIX descriptors.
+#include <csignal>
+#include <ctime>
+
 namespace number_menu {
 
 enum class Direction { in, out };
@@ -8,8 +11,20 @@ enum class Direction { in, out };
 // Whether a failed call's error says only that a non-blocking descriptor was not ready.
 bool would_block(int error);
 
-// Waits until `descriptor` is ready (select, not poll, since some systems' poll refuses
-// terminals): 0 when it is, else the error. An interrupted wait is made again.
+// What a wait for a descriptor came to: it is ready (a byte or the end is there, or room to
+// write), the time ran out, or the error (EINTR: a signal came).
+struct Readiness {
+  bool ready = false;
+  int error = 0;
+};
+
+// Waits until `descriptor` is ready, at most `timeout` (none: however long it takes), with the
+// signal mask `mask` meanwhile (none: the mask as it is). pselect, not poll, since some systems'
+// poll refuses terminals.
+Readiness wait_for(int descriptor, Direction direction, const timespec* timeout,
+                   const sigset_t* mask);
+
+// Waits however long it takes, again after every signal: 0 when ready, else the error.
 int wait_until_ready(int descriptor, Direction direction);
 
 // After a read of 0 bytes: 0 when it was the end of the input (a file's, a pipe's, Ctrl-D's),

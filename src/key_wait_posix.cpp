@@ -1,7 +1,6 @@
 // The end-of-run wait on a POSIX terminal: one key press, not echoed, and the terminal's settings
 // put back on every way out, a signal's included, and set again after every stop. The terminal is
 // set only while the program's process group has it: in the background it is the shell's.
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,21 +33,10 @@ timespec timespec_of(std::chrono::nanoseconds time) {
   return converted;
 }
 
-// What a wait for input came to: a byte or the end is there, the time ran out, or the error
-// (EINTR: a signal came).
-struct Readiness {
-  bool ready = false;
-  int error = 0;
-};
-
 // Waits until standard input has a byte or its end, at most `timeout`, with the signal mask
 // `mask` meanwhile.
 Readiness wait_for_input(const timespec& timeout, const sigset_t& mask) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(STDIN_FILENO, &readable);
-  const int ready = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, &timeout, &mask);
-  return {ready > 0, ready < 0 ? errno : 0};
+  return wait_for(STDIN_FILENO, Direction::in, &timeout, &mask);
 }
 
 // What waiting for the first byte of a key press came to. Not over: a signal came, or the process
