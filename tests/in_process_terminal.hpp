@@ -10,73 +10,89 @@
 
 #include "terminal_run.hpp"
 
-class InProcessTerminal {
+// `fd` in place of standard input for as long as this lasts; -1 leaves it as it is.
+class InputInPlace {
  public:
-  InProcessTerminal() {
-    if (terminal_run::open_pseudo_terminal(master_, slave_)) {
+  explicit InputInPlace(int fd) {
+    if (fd >= 0) {
       saved_input_ = dup(STDIN_FILENO);
-      dup2(slave_, STDIN_FILENO);
-      tcgetattr(slave_, &before_);
+      dup2(fd, STDIN_FILENO);
     }
   }
-  ~InProcessTerminal() {
+  ~InputInPlace() {
     if (saved_input_ >= 0) {
       dup2(saved_input_, STDIN_FILENO);
       close(saved_input_);
     }
+  }
+  InputInPlace(const InputInPlace&) = delete;
+  InputInPlace& operator=(const InputInPlace&) = delete;
+
+  bool in_place() const {
+    return saved_input_ >= 0;
+  }
+
+ private:
+  int saved_input_ = -1;
+};
+
+class InProcessTerminal {
+ public:
+  InProcessTerminal() {
+    tcgetattr(ends_.slave, &before_);
+  }
+  ~InProcessTerminal() {
     hang_up();
-    close(slave_);
+    close(ends_.slave);
   }
   InProcessTerminal(const InProcessTerminal&) = delete;
   InProcessTerminal& operator=(const InProcessTerminal&) = delete;
 
   bool ready() const {
-    return saved_input_ >= 0;
+    return input_.in_place();
   }
   void type(std::string_view keys) const {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(write(ends_.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
   // The terminal goes away, as when its window is closed.
   void hang_up() {
-    if (master_ >= 0) {
-      close(master_);
-      master_ = -1;
+    if (ends_.master >= 0) {
+      close(ends_.master);
+      ends_.master = -1;
     }
   }
   termios settings() const {
     termios now{};
-    tcgetattr(slave_, &now);
+    tcgetattr(ends_.slave, &now);
     return now;
   }
   void set_settings(const termios& settings) const {
-    tcsetattr(slave_, TCSANOW, &settings);
+    tcsetattr(ends_.slave, TCSANOW, &settings);
   }
   bool settings_as_before() const {
     return terminal_run::same_settings(settings(), before_);
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
-  int saved_input_ = -1;
+  // Both ends, -1 where the system gives none; opened before the slave is put in place.
+  struct Ends {
+    int master = -1;
+    int slave = -1;
+    Ends() {
+      terminal_run::open_pseudo_terminal(master, slave);
+    }
+  };
+  Ends ends_;
   termios before_{};
+  InputInPlace input_{ends_.slave};
 };
 
 // A pipe in place of this process's standard input: surely no terminal.
 class PipeAsInput {
  public:
-  PipeAsInput() {
-    if (pipe(ends_) == 0) {
-      saved_input_ = dup(STDIN_FILENO);
-      dup2(ends_[0], STDIN_FILENO);
-    }
-  }
+  PipeAsInput() = default;
   ~PipeAsInput() {
-    if (saved_input_ >= 0) {
-      dup2(saved_input_, STDIN_FILENO);
-      close(saved_input_);
-    }
-    for (const int fd : ends_) {
+    for (const int fd : ends_.fds) {
       close(fd);
     }
   }
@@ -84,10 +100,16 @@ class PipeAsInput {
   PipeAsInput& operator=(const PipeAsInput&) = delete;
 
   bool ready() const {
-    return saved_input_ >= 0;
+    return input_.in_place();
   }
 
  private:
-  int ends_[2] = {-1, -1};
-  int saved_input_ = -1;
+  struct Ends {
+    int fds[2] = {-1, -1};
+    Ends() {
+      static_cast<void>(pipe(fds));
+    }
+  };
+  Ends ends_;
+  InputInPlace input_{ends_.fds[0]};
 };

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "menu_texts.hpp"
 #include "read_all.hpp"
 #include "run_files.hpp"
 #include "run_program.hpp"
@@ -135,7 +135,7 @@ int sealed_file(StandardOutput out) {
 #if NUMBER_MENU_HAVE_MEMFD
   const int fd = memfd_create("number-menu-sealed", MFD_ALLOW_SEALING);
   const bool room = out == StandardOutput::room_for_the_first_prompt;
-  const auto prompt_size = static_cast<off_t>(std::string_view("Enter number: ").size());
+  const auto prompt_size = static_cast<off_t>(menu_texts::number_prompt.size());
   if (fd >= 0 && ((room && ftruncate(fd, prompt_size) != 0) ||
                   fcntl(fd, F_ADD_SEALS, room ? F_SEAL_GROW : F_SEAL_WRITE) != 0)) {
     close(fd);
