@@ -102,17 +102,19 @@ void print_digit_count(std::ostream& out, std::int32_t number) {
   put_text(out, " digits.\n");
 }
 
-void print_digit_at_position(std::istream& in, std::ostream& out, std::int32_t number) {
+bool print_digit_at_position(std::istream& in, std::ostream& out, std::int32_t number) {
   const std::int32_t count = digit_count(number);
   put_text(out, "Enter position from (1 to ");
   put_number(out, count);
   put_text(out, "): ");
   // A read that stores nothing leaves the position out of range.
   std::int32_t position = 0;
-  read_integer(in, out, position);
+  if (read_integer(in, out, position) == ReadStatus::stopped) {
+    return false;
+  }
   if (position < 1 || position > count) {
     put_text(out, "Error: Invalid position.\n");
-    return;
+    return true;
   }
   std::uint32_t rest = magnitude(number);
   for (std::int32_t step = position; step < count; ++step) {
@@ -123,6 +125,7 @@ void print_digit_at_position(std::istream& in, std::ostream& out, std::int32_t n
   put_text(out, " is ");
   put_number(out, static_cast<std::int32_t>(rest % 10));
   put_text(out, ".\n");
+  return true;
 }
 
 void print_table(std::ostream& out, std::int32_t menu_choice) {

@@ -7,7 +7,7 @@
 namespace number_menu {
 
 void InputBuffer::give_back_unread() {
-  if (error_ == 0 && gptr() != egptr()) {
+  if (!failed_ && gptr() != egptr()) {
     seek_back(descriptor_, static_cast<std::size_t>(egptr() - gptr()));
   }
   setg(buffer_.data(), buffer_.data(), buffer_.data());
@@ -15,11 +15,14 @@ void InputBuffer::give_back_unread() {
 
 InputBuffer::int_type InputBuffer::underflow() {
   // After a failure nothing more is read: the first error is the one to report.
-  if (error_ != 0) {
+  if (failed_) {
     return traits_type::eof();
   }
   const Transfer got = read_descriptor(descriptor_, buffer_.data(), buffer_.size());
-  error_ = got.error;
+  if (got.error != 0) {
+    failed_ = true;
+    record_.note(Failed::reading, got.error);
+  }
   if (got.bytes == 0) {
     return traits_type::eof();
   }
@@ -27,17 +30,26 @@ InputBuffer::int_type InputBuffer::underflow() {
   return traits_type::to_int_type(buffer_.front());
 }
 
-OutputBuffer::OutputBuffer(int descriptor, int& error) : descriptor_(descriptor), error_(error) {
+OutputBuffer::OutputBuffer(int descriptor, FailureRecord& record)
+    : descriptor_(descriptor), record_(record) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+bool OutputBuffer::write_out(const char* data, std::size_t size) {
+  if (const int error = write_descriptor(descriptor_, data, size).error; error != 0) {
+    failed_ = true;
+    record_.note(Failed::writing, error);
+  }
+  return !failed_;
 }
 
 bool OutputBuffer::write_held() {
   const auto held = static_cast<std::size_t>(pptr() - pbase());
   setp(buffer_.data(), buffer_.data() + buffer_.size());
-  if (held > 0 && error_ == 0) {
-    error_ = write_descriptor(descriptor_, buffer_.data(), held).error;
+  if (failed_) {
+    return false;
   }
-  return error_ == 0;
+  return held == 0 || write_out(buffer_.data(), held);
 }
 
 OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
@@ -54,7 +66,7 @@ OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
 std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size) {
   const auto length = static_cast<std::size_t>(size);
   // A failed output takes nothing more; an empty text may come without any bytes behind it.
-  if (error_ != 0 || length == 0) {
+  if (failed_ || length == 0) {
     return 0;
   }
   if (length > static_cast<std::size_t>(epptr() - pptr()) && !write_held()) {
@@ -62,8 +74,7 @@ std::streamsize OutputBuffer::xsputn(const char_type* data, std::streamsize size
   }
   // What the buffer cannot hold goes straight out from where it is, after what was held.
   if (length > buffer_.size()) {
-    error_ = write_descriptor(descriptor_, data, length).error;
-    return error_ == 0 ? size : 0;
+    return write_out(data, length) ? size : 0;
   }
   std::memcpy(pptr(), data, length);
   pbump(static_cast<int>(size));
@@ -75,7 +86,8 @@ int OutputBuffer::sync() {
 }
 
 void Console::wait_for_key() {
-  failures_.wait = number_menu::wait_for_key(out_);
+  const Failure failure = number_menu::wait_for_key(input_, out_);
+  record_.note(failure.what, failure.error);
 }
 
 }  // namespace number_menu

@@ -5,7 +5,8 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
-#include <string_view>
+
+#include "failure.hpp"
 
 // The console binding: the standard descriptors as stream buffers of the program's own, a fixed
 // buffer each, and the one record of what failed, each error kept where its system call failed.
@@ -27,25 +28,11 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
 void seek_back(int descriptor, std::size_t bytes);
 
-// For --help: the platform's own way of asking for it ("/?" on Windows), the usage line that
-// shows it, and where its users find the manual.
-bool is_platform_help(std::string_view argument);
-extern const std::string_view usage_line;
-extern const std::string_view manual_location;
-
-// What failed in a run, as the system's error numbers; 0 where nothing did. The entry reports the
-// output's failure first, then the input's, then the wait's.
-struct Failures {
-  int output = 0;
-  int input = 0;
-  int wait = 0;  // the end-of-run wait could not read its terminal
-};
-
-// Reads a descriptor; after a failure it reads nothing more and gives the end of the input, the
-// first error having been kept in `error`.
+// Reads a descriptor; after a failure it reads nothing more and gives the end of the input, its
+// error noted in `record`.
 class InputBuffer final : public std::streambuf {
  public:
-  InputBuffer(int descriptor, int& error) : descriptor_(descriptor), error_(error) {}
+  InputBuffer(int descriptor, FailureRecord& record) : descriptor_(descriptor), record_(record) {}
 
   // What was read ahead and not used goes back to a seekable input, so the next program that
   // reads a shared file starts just after the last byte this one used.
@@ -56,15 +43,15 @@ class InputBuffer final : public std::streambuf {
 
  private:
   int descriptor_;
-  int& error_;
+  FailureRecord& record_;
+  bool failed_ = false;
   std::array<char, 8192> buffer_{};
 };
 
-// Writes a descriptor; after a failure it writes nothing more, the first error having been kept
-// in `error`.
+// Writes a descriptor; after a failure it writes nothing more, its error noted in `record`.
 class OutputBuffer final : public std::streambuf {
  public:
-  OutputBuffer(int descriptor, int& error);
+  OutputBuffer(int descriptor, FailureRecord& record);
 
  protected:
   int_type overflow(int_type c) override;
@@ -74,9 +61,12 @@ class OutputBuffer final : public std::streambuf {
  private:
   // Writes out what the buffer holds; false once any write has failed.
   bool write_held();
+  // Writes `size` bytes from `data`, noting a failure; false once any write has failed.
+  bool write_out(const char* data, std::size_t size);
 
   int descriptor_;
-  int& error_;
+  FailureRecord& record_;
+  bool failed_ = false;
   std::array<char, 8192> buffer_{};
 };
 
@@ -84,7 +74,7 @@ class OutputBuffer final : public std::streambuf {
 class Console {
  public:
   Console(int input, int output)
-      : input_buffer_(input, failures_.input), output_buffer_(output, failures_.output) {}
+      : input_(input), input_buffer_(input, record_), output_buffer_(output, record_) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -94,18 +84,20 @@ class Console {
   std::ostream& out() {
     return out_;
   }
-  const Failures& failures() const {
-    return failures_;
+  // The run's first failure, if any.
+  const Failure& failure() const {
+    return record_.first();
   }
   // See InputBuffer::give_back_unread.
   void give_back_unread() {
     input_buffer_.give_back_unread();
   }
-  // The end-of-run wait on standard input (key_wait.hpp), its failure kept with the others.
+  // The end-of-run wait on the input's terminal (key_wait.hpp), its failure noted with the others.
   void wait_for_key();
 
  private:
-  Failures failures_;
+  int input_;
+  FailureRecord record_;
   InputBuffer input_buffer_;
   OutputBuffer output_buffer_;
   std::istream in_{&input_buffer_};

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <string_view>
 
 #include "console.hpp"
 
@@ -42,14 +41,6 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size) {
   }
   return {done, 0};
 }
-
-bool is_platform_help(std::string_view argument) {
-  return argument == "/?";
-}
-
-extern const std::string_view usage_line = "Usage: number-menu [--help | /? | --version]\n";
-extern const std::string_view manual_location =
-    "The manual: README.txt, in the folder of number-menu.exe\n";
 
 // Text mode makes the bytes read differ from the file's: an offset worked out from them would be
 // wrong, so nothing is given back.

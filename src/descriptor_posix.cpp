@@ -32,15 +32,18 @@ int wait_until_ready(int descriptor, Direction direction) {
   }
 }
 
-int error_after_end(int descriptor) {
-  // A terminal that has hung up reads as ended, yet refuses to tell its settings (Linux says EIO);
-  // whatever is not a terminal says ENOTTY, and one that is still there answers.
-  termios settings{};
+Terminal look_at_terminal(int descriptor, termios& settings) {
   if (tcgetattr(descriptor, &settings) == 0) {
-    return 0;
+    return Terminal::present;
   }
-  const int error = errno;
-  return error == ENOTTY ? 0 : error;
+  // A terminal that has hung up refuses to tell its settings with EIO. Whatever is not a terminal
+  // refuses in its own words: ENOTTY from most, EINVAL from a block device or /dev/random.
+  return errno == EIO ? Terminal::gone : Terminal::absent;
+}
+
+int error_after_end(int descriptor) {
+  termios settings{};
+  return look_at_terminal(descriptor, settings) == Terminal::gone ? EIO : 0;
 }
 
 }  // namespace number_menu

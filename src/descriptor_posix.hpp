@@ -1,6 +1,8 @@
 #pragma once
 
 // What the console's reads and writes and the end-of-run wait share on POSIX descriptors.
+#include <termios.h>
+
 #include <csignal>
 #include <ctime>
 
@@ -27,8 +29,13 @@ Readiness wait_for(int descriptor, Direction direction, const timespec* timeout,
 // Waits however long it takes, again after every signal: 0 when ready, else the error.
 int wait_until_ready(int descriptor, Direction direction);
 
+// What asking a descriptor for its terminal's settings says of it: only a terminal that has gone
+// is a failure; any other refusal means there is no terminal to wait on.
+enum class Terminal { present, absent, gone };
+Terminal look_at_terminal(int descriptor, termios& settings);
+
 // After a read of 0 bytes: 0 when it was the end of the input (a file's, a pipe's, Ctrl-D's),
-// else the error of a terminal that has gone, as tcgetattr gives it.
+// else EIO, for a terminal that has gone.
 int error_after_end(int descriptor);
 
 }  // namespace number_menu

@@ -33,64 +33,67 @@ timespec timespec_of(std::chrono::nanoseconds time) {
   return converted;
 }
 
-// Waits until standard input has a byte or its end, at most `timeout`, with the signal mask
-// `mask` meanwhile.
-Readiness wait_for_input(const timespec& timeout, const sigset_t& mask) {
-  return wait_for(STDIN_FILENO, Direction::in, &timeout, &mask);
-}
-
-// What waiting for the first byte of a key press came to. Not over: a signal came, or the process
-// group lost the terminal, and the wait begins again.
-struct FirstByte {
-  bool over = false;  // by a key, by the end of the input, or by an error
-  bool key = false;
-  int error = 0;  // the terminal cannot be read, a hang-up's included
+// What waiting for the first byte of a key press came to.
+enum class FirstByte {
+  key,
+  ended,   // the end of the input
+  failed,  // the terminal cannot be read, a hang-up's included
+  again,   // a signal came, or the process group lost the terminal: the wait begins again
 };
 
-FirstByte read_first_byte(const sigset_t& waiting_mask, const termios& applied) {
+struct FirstByteRead {
+  FirstByte outcome = FirstByte::again;
+  int error = 0;  // for `failed`
+};
+
+FirstByteRead read_first_byte(int input, const sigset_t& waiting_mask) {
   const timespec check = timespec_of(foreground_check);
   for (;;) {
-    const Readiness readiness = wait_for_input(check, waiting_mask);
+    const Readiness readiness = wait_for(input, Direction::in, &check, &waiting_mask);
+    if (readiness.error == EINTR) {
+      return {FirstByte::again};
+    }
     if (readiness.error != 0) {
-      return {readiness.error != EINTR, false, readiness.error == EINTR ? 0 : readiness.error};
+      return {FirstByte::failed, readiness.error};
     }
     if (!readiness.ready) {
       if (in_background()) {
-        put_back_from_the_background(applied);
-        return {};
+        return {FirstByte::again};
       }
       continue;
     }
     char byte = 0;
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    const ssize_t got = read(input, &byte, 1);
     if (got == 1) {
-      return {true, true, 0};
+      return {FirstByte::key};
     }
     if (got == 0) {
-      return {true, false, error_after_end(STDIN_FILENO)};
+      const int error = error_after_end(input);
+      return error == 0 ? FirstByteRead{FirstByte::ended} : FirstByteRead{FirstByte::failed, error};
     }
     const int error = errno;
     if (error == EINTR) {
-      return {};
+      return {FirstByte::again};
     }
     // A terminal left non-blocking reports a byte that another reader took first.
     if (!would_block(error)) {
-      return {true, false, error};
+      return {FirstByte::failed, error};
     }
   }
 }
 
 // Reads and drops the rest of the key press, so none of it reaches the next reader. A signal
 // ends it early: the key has been pressed.
-void drop_rest_of_key_press(const sigset_t& waiting_mask) {
+void drop_rest_of_key_press(int input, const sigset_t& waiting_mask) {
   using clock = std::chrono::steady_clock;
   const clock::time_point end = clock::now() + key_press_time;
   std::array<char, 64> bytes{};
   for (clock::duration left = key_press_time; left.count() > 0; left = end - clock::now()) {
-    if (!wait_for_input(timespec_of(left), waiting_mask).ready) {
+    const timespec time_left = timespec_of(left);
+    if (!wait_for(input, Direction::in, &time_left, &waiting_mask).ready) {
       return;
     }
-    const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
+    const ssize_t got = read(input, bytes.data(), bytes.size());
     if (got == 0 || (got < 0 && !would_block(errno))) {
       return;
     }
@@ -98,15 +101,23 @@ void drop_rest_of_key_press(const sigset_t& waiting_mask) {
 }
 
 // In the background the terminal stops a job that sets it, until fg: the wait takes that stop
-// itself. False where nothing stops the program (an orphaned process group, SIGTTOU ignored): the
-// terminal is not its own to read.
-bool stop_until_foreground(const SignalGuard& guard, const termios& applied) {
+// itself, once the shell has its terminal back as it was. False where nothing stops the program
+// (an orphaned process group, SIGTTOU ignored): the terminal is not its own to read.
+bool stop_until_foreground(SignalGuard& guard) {
+  put_back_settings();
   static_cast<void>(raise(SIGTTOU));
   if (!guard.continued_since_asked()) {
     return false;
   }
-  keep_settings_of_the_stop(applied);
+  keep_settings_of_the_stop();
   return true;
+}
+
+// A refusal to set the terminal is the input's failure when the terminal has gone.
+Failure refused_setting(int input, int error) {
+  termios settings{};
+  return look_at_terminal(input, settings) == Terminal::gone ? Failure{Failed::reading, EIO}
+                                                             : Failure{Failed::setting_terminal, error};
 }
 
 // The wait's prompt: written when it is due, first and after every stop, and then ended by a line
@@ -131,41 +142,46 @@ struct Prompt {
 };
 
 // The wait's loop, its settings saved and its signals guarded, until a key, the end of the input
-// or a failure: the read's error, or 0.
-int wait_until_key(std::ostream& out, const SignalGuard& guard, Prompt& prompt) {
-  termios applied{};
+// or a failure.
+Failure wait_until_key(int input, std::ostream& out, SignalGuard& guard, Prompt& prompt) {
   for (;;) {
     if (in_background()) {
-      if (!stop_until_foreground(guard, applied)) {
-        return EIO;
+      if (!stop_until_foreground(guard)) {
+        return {Failed::reading, EIO};
       }
       prompt.due = true;
       continue;
     }
     // Set before the prompt shows, so a key pressed at once is neither echoed nor held back, and
     // set again after every signal, since its handler or the shell changed them.
-    const int refused = set_key_settings(applied);
+    const int refused = set_key_settings();
     if (refused != 0 && refused != EINTR) {
-      return refused;
+      return refused_setting(input, refused);
     }
-    FirstByte got{};
+    FirstByteRead got{};
     if (refused == 0) {
       if (!prompt.write_when_due(out)) {
-        return 0;
+        return {};
       }
-      got = read_first_byte(guard.waiting_mask(), applied);
-      if (got.key) {
-        drop_rest_of_key_press(guard.waiting_mask());
+      got = read_first_byte(input, guard.waiting_mask());
+      if (got.outcome == FirstByte::key) {
+        drop_rest_of_key_press(input, guard.waiting_mask());
       }
     }
     // Stopped and continued: the screen may have been the shell's meanwhile, so the prompt is
     // written again. A stop the system discarded is no reason to.
     if (guard.continued_since_asked()) {
-      keep_settings_of_the_stop(applied);
+      keep_settings_of_the_stop();
       prompt.due = true;
     }
-    if (got.over) {
-      return got.error;
+    switch (got.outcome) {
+      case FirstByte::key:
+      case FirstByte::ended:
+        return {};
+      case FirstByte::failed:
+        return {Failed::reading, got.error};
+      case FirstByte::again:
+        break;
     }
   }
 }
@@ -173,24 +189,29 @@ int wait_until_key(std::ostream& out, const SignalGuard& guard, Prompt& prompt) 
 }  // namespace
 
 // No command interpreter here: a "pause" looked up on the search path could be any program.
-int wait_for_key(std::ostream& out) {
+Failure wait_for_key(int input, std::ostream& out) {
   if (!flush_text(out)) {
-    return 0;
+    return {};
   }
-  // A script's run must end without waiting; any other refusal is the terminal's failure, such as
-  // a hang-up just before.
-  if (const int error = save_settings(); error != 0) {
-    return error == ENOTTY ? 0 : error;
+  // A script's run ends without waiting; a terminal that has gone, by a hang-up just before, say,
+  // cannot give its key.
+  switch (save_settings(input)) {
+    case Terminal::absent:
+      return {};
+    case Terminal::gone:
+      return {Failed::reading, EIO};
+    case Terminal::present:
+      break;
   }
-  const SignalGuard guard;
+  SignalGuard guard;
   Prompt prompt;
-  const int error = wait_until_key(out, guard, prompt);
+  const Failure failure = wait_until_key(input, out, guard, prompt);
   put_back_settings();
   if (prompt.shown) {
     put_text(out, "\n");
   }
   flush_text(out);
-  return error;
+  return failure;
 }
 
 }  // namespace number_menu

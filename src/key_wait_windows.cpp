@@ -6,12 +6,12 @@
 
 namespace number_menu {
 
-int wait_for_key(std::ostream& out) {
+Failure wait_for_key(int /*input*/, std::ostream& out) {
   if (flush_text(out)) {
     // The command interpreter writes its own prompt and waits; its result does not matter.
     static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c): the platform's own wait
   }
-  return 0;
+  return {};
 }
 
 }  // namespace number_menu

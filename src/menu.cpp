@@ -48,7 +48,8 @@ constexpr std::array<char, menu_size> menu_block = [] {
   return block;
 }();
 
-void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
+// False when the choice's own read could read no more.
+bool run_choice(std::istream& in, std::ostream& out, std::int32_t number,
                 std::int32_t menu_choice) {
   switch (menu_choice) {
     case 1:
@@ -64,8 +65,7 @@ void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
       print_digit_count(out, number);
       break;
     case 5:
-      print_digit_at_position(in, out, number);
-      break;
+      return print_digit_at_position(in, out, number);
     case 6:
     case 7:
       print_table(out, menu_choice);
@@ -77,10 +77,17 @@ void run_choice(std::istream& in, std::ostream& out, std::int32_t number,
       flush_text(out);
       break;
   }
+  return true;
 }
 
-// The passes until Exit, or until a read can read no more: every read flushes first, so the run
-// stops at the first flush that fails too, and reads nothing more.
+// A read that can read no more ends the run there, and the prompt's line with it.
+RunEnd stop(std::ostream& out) {
+  put_text(out, "\n");
+  return RunEnd::stopped;
+}
+
+// The passes until Exit, or until a read can read no more, at any prompt: every read flushes
+// first, so the run stops at the first flush that fails too, and reads nothing more.
 RunEnd run_passes(std::istream& in, std::ostream& out) {
   std::int32_t number = 0;
   std::int32_t menu_choice = 0;
@@ -92,8 +99,7 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
       continue;
     }
     if (status == ReadStatus::stopped) {
-      put_text(out, "\n");
-      return RunEnd::stopped;
+      return stop(out);
     }
 
     put_text(out, std::string_view(menu_block.data(), menu_block.size()));
@@ -102,10 +108,11 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
       // A failed read stores no choice; the last one must not run again.
       menu_choice = 0;
     } else if (status == ReadStatus::stopped) {
-      put_text(out, "\n");
-      return RunEnd::stopped;
+      return stop(out);
     }
-    run_choice(in, out, number, menu_choice);
+    if (!run_choice(in, out, number, menu_choice)) {
+      return stop(out);
+    }
   }
   return RunEnd::exit_chosen;
 }

@@ -98,7 +98,7 @@ SignalGuard::~SignalGuard() {
   }
 }
 
-bool SignalGuard::continued_since_asked() const {
+bool SignalGuard::continued_since_asked() {
   sigset_t blocked{};
   sigprocmask(SIG_SETMASK, &waiting_mask_, &blocked);
   sigprocmask(SIG_SETMASK, &blocked, nullptr);

@@ -31,7 +31,7 @@ class SignalGuard {
   // Whether the program has been continued since the last time this was asked. A continue that
   // came while another handler ran (the one that stopped the program) is still blocked outside
   // the wait for input: it is taken here first.
-  bool continued_since_asked() const;
+  bool continued_since_asked();
 
  private:
   std::array<struct sigaction, highest_signal + 1> previous_{};

@@ -6,16 +6,13 @@
 #include <ostream>
 #include <string_view>
 
-#include "buffer_areas.hpp"
-
 // The dialogue's writes, straight to the stream's buffer: its texts are fixed and its numbers
 // plain, so the formatting machinery has nothing to do. Once the stream has failed, nothing more
 // is put or flushed, and a short write fails it.
 namespace number_menu {
 
-// Whatever fits is copied into the put area in place; the buffer's sputn sees only what does not.
 inline void put_text(std::ostream& out, std::string_view text) {
-  if (!out || BufferAreas::put_in_room(*out.rdbuf(), text)) {
+  if (!out) {
     return;
   }
   const auto size = static_cast<std::streamsize>(text.size());

@@ -125,7 +125,8 @@ struct PositionCase {
   std::int32_t number;
   int digits;  // offered in the prompt
   std::string position_input;
-  std::string answer;  // after the prompt
+  std::string answer;    // after the prompt
+  bool goes_on = true;   // false: the read could read no more, and the run is to stop
 };
 
 std::string digit(int position, int value) {
@@ -139,7 +140,7 @@ TEST_P(DigitAtPosition, AsksOnceThenAnswers) {
   const PositionCase& c = GetParam();
   std::istringstream in(c.position_input);
   std::ostringstream out;
-  number_menu::print_digit_at_position(in, out, c.number);
+  EXPECT_EQ(number_menu::print_digit_at_position(in, out, c.number), c.goes_on);
   EXPECT_EQ(out.str(), "Enter position from (1 to " + std::to_string(c.digits) + "): " + c.answer);
 }
 const PositionCase positions[] = {
@@ -163,8 +164,9 @@ const PositionCase positions[] = {
     {"Text", 105, 3, "x", invalid_position},
     {"AboveRange", 105, 3, "2147483648", invalid_position},
     {"BelowRange", 105, 3, "-2147483649", invalid_position},
-    {"NoInput", 105, 3, "", invalid_position},
-    {"OnlyWhiteSpace", 105, 3, " \n ", invalid_position},
+    // Nothing more to read: no answer, as at the other prompts.
+    {"NoInput", 105, 3, "", "", false},
+    {"OnlyWhiteSpace", 105, 3, " \n ", "", false},
 };
 INSTANTIATE_TEST_SUITE_P(Positions, DigitAtPosition, testing::ValuesIn(positions), NameOfCase());
 

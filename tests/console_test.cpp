@@ -35,7 +35,8 @@ namespace {
 
 using case_table::NameOfCase;
 using case_table::operator<<;
-using number_menu::Failures;
+using number_menu::Failed;
+using number_menu::Failure;
 
 // A file of this test's own, gone from its folder at once, so nothing is left behind.
 class TemporaryFile {
@@ -81,8 +82,8 @@ class OutputBufferOrder : public testing::TestWithParam<WriteOrderCase> {};
 TEST_P(OutputBufferOrder, WritesEverythingInOrder) {
   const TemporaryFile file;
   ASSERT_GE(file.fd(), 0);
-  int error = 0;
-  number_menu::OutputBuffer buffer(file.fd(), error);
+  number_menu::FailureRecord record;
+  number_menu::OutputBuffer buffer(file.fd(), record);
   std::ostream out(&buffer);
   std::string expected;
   char next = 'a';
@@ -93,7 +94,7 @@ TEST_P(OutputBufferOrder, WritesEverythingInOrder) {
     expected += text;
   }
   EXPECT_TRUE(number_menu::flush_text(out));
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(record.first().error, 0);
   EXPECT_EQ(file.contents(), expected);
 }
 
@@ -111,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, OutputBufferOrder, testing::ValuesIn(write_orde
 TEST(OutputBuffer, TakesSingleBytesAcrossItsEnd) {
   const TemporaryFile file;
   ASSERT_GE(file.fd(), 0);
-  int error = 0;
-  number_menu::OutputBuffer buffer(file.fd(), error);
+  number_menu::FailureRecord record;
+  number_menu::OutputBuffer buffer(file.fd(), record);
   std::string expected;
   for (std::size_t i = 0; i < 2 * buffer_size + 3; ++i) {
     const char c = static_cast<char>('0' + i % 10);
@@ -133,11 +134,11 @@ TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
   std::istringstream in("12 6\n7 3\n105 5 2\n3 9\n0 8\n");
   {
-    int error = 0;
-    number_menu::OutputBuffer buffer(ends[0], error);
+    number_menu::FailureRecord record;
+    number_menu::OutputBuffer buffer(ends[0], record);
     std::ostream out(&buffer);
     EXPECT_EQ(number_menu::run_menu(in, out), number_menu::RunEnd::exit_chosen);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(record.first().error, 0);
   }
   close(ends[0]);
   std::vector<std::string> writes;
@@ -183,12 +184,12 @@ TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
   });
   const std::string text = std::string(300000, 'z') + "end";
   {
-    int error = 0;
-    number_menu::OutputBuffer buffer(ends[1], error);
+    number_menu::FailureRecord record;
+    number_menu::OutputBuffer buffer(ends[1], record);
     EXPECT_EQ(buffer.sputn(text.data(), static_cast<std::streamsize>(text.size())),
               static_cast<std::streamsize>(text.size()));
     EXPECT_EQ(buffer.pubsync(), 0);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(record.first().error, 0);
   }
   close(ends[1]);
   reader.join();
@@ -202,17 +203,17 @@ TEST(OutputBuffer, KeepsTheFirstErrorAndWritesNothingMore) {
   // Open for reading only, so every write is refused.
   const int folder = open("/", O_RDONLY | O_DIRECTORY);
   EXPECT_GE(folder, 0);
-  int error = 0;
-  number_menu::OutputBuffer buffer(folder, error);
+  number_menu::FailureRecord record;
+  number_menu::OutputBuffer buffer(folder, record);
   EXPECT_EQ(buffer.sputn("lost", 4), 4);  // held until the flush
   EXPECT_EQ(buffer.pubsync(), -1);
-  EXPECT_EQ(error, EBADF);
+  EXPECT_EQ(record.first().error, EBADF);
   const TemporaryFile writable;
   EXPECT_EQ(dup2(writable.fd(), folder), folder);
   EXPECT_EQ(buffer.sputn("more", 4), 0);
   EXPECT_EQ(buffer.sputn(std::string(9000, 'y').data(), 9000), 0);
   EXPECT_EQ(buffer.pubsync(), -1);
-  EXPECT_EQ(error, EBADF);
+  EXPECT_EQ(record.first().error, EBADF);
   EXPECT_EQ(writable.contents(), "");
   close(folder);
 }
@@ -222,27 +223,27 @@ TEST(InputBuffer, GivesBackWhatItDidNotUse) {
   const std::string text = std::string(20000, 'a') + "used|left for the next reader";
   const TemporaryFile file(text);
   ASSERT_GE(file.fd(), 0);
-  int error = 0;
-  number_menu::InputBuffer buffer(file.fd(), error);
+  number_menu::FailureRecord record;
+  number_menu::InputBuffer buffer(file.fd(), record);
   std::istream in(&buffer);
   std::string used;
   std::getline(in, used, '|');
   buffer.give_back_unread();
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(record.first().error, 0);
   EXPECT_EQ(read_all(file.fd()), "left for the next reader");
 }
 
 TEST(InputBuffer, KeepsTheErrorAndReadsNothingAfterIt) {
   // Were the folder not opened, the error would be another.
   const int folder = open("/", O_RDONLY | O_DIRECTORY);
-  int error = 0;
-  number_menu::InputBuffer buffer(folder, error);
+  number_menu::FailureRecord record;
+  number_menu::InputBuffer buffer(folder, record);
   EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
-  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(record.first().error, EISDIR);
   close(folder);
   // Closed now: a second read would fail otherwise, and the first error is the one kept.
   EXPECT_EQ(buffer.sgetc(), std::streambuf::traits_type::eof());
-  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(record.first().error, EISDIR);
 }
 
 // Where the dialogue meets a failure or the end of its input, both stop it the same way; only the
@@ -256,7 +257,7 @@ struct StopCase {
   Input in;
   Output out;
   std::string written;
-  Failures failed;
+  Failure failed;
 };
 
 // A memory file with room for the first prompt only: it may not grow past it. -1 where the system
@@ -290,10 +291,9 @@ TEST_P(ConsoleStop, IsAFailureOnlyWhereTheRecordSaysSo) {
   {
     number_menu::Console console(input, output);
     EXPECT_EQ(number_menu::run_menu(console.in(), console.out()), number_menu::RunEnd::stopped);
-    const Failures& failed = console.failures();
-    EXPECT_EQ(failed.output, c.failed.output);
-    EXPECT_EQ(failed.input, c.failed.input);
-    EXPECT_EQ(failed.wait, 0);
+    const Failure& failed = console.failure();
+    EXPECT_EQ(failed.what, c.failed.what);
+    EXPECT_EQ(failed.error, c.failed.error);
   }
   lseek(output, 0, SEEK_SET);
   EXPECT_EQ(read_all(output), c.written);
@@ -312,14 +312,14 @@ const StopCase stops[] = {
      Input::folder,
      Output::file,
      menu_texts::number_prompt + "\n",
-     {.input = EISDIR}},
+     {Failed::reading, EISDIR}},
     // The number was read; the menu's flush, before the choice is read, fails.
     {"OutputFailsAtARead",
      "5 1\n",
      Input::file,
      Output::room_for_the_first_prompt,
      menu_texts::number_prompt,
-     {.output = EPERM}},
+     {Failed::writing, EPERM}},
 };
 INSTANTIATE_TEST_SUITE_P(Record, ConsoleStop, testing::ValuesIn(stops), NameOfCase());
 

@@ -38,7 +38,8 @@ TEST_P(WaitFlush, LeavesAFailedWriteToTheStream) {
   terminal.type("k");
   FlushRecorder recorder(c.failing_flush);
   std::ostream out(&recorder);
-  EXPECT_EQ(number_menu::wait_for_key(out), 0) << "a failed write is no failed read";
+  EXPECT_EQ(number_menu::wait_for_key(STDIN_FILENO, out).what, number_menu::Failed::nothing)
+      << "a failed write is the stream's own failure";
   EXPECT_EQ(static_cast<bool>(out), c.output_written);
   EXPECT_EQ(recorder.str(), c.written);
   EXPECT_TRUE(terminal.settings_as_before());
@@ -65,11 +66,13 @@ TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
   ASSERT_TRUE(terminal.ready());
   terminal.hang_up();
   std::ostringstream out;
-  EXPECT_EQ(number_menu::wait_for_key(out), EIO);
+  const number_menu::Failure failure = number_menu::wait_for_key(STDIN_FILENO, out);
+  EXPECT_EQ(failure.what, number_menu::Failed::reading);
+  EXPECT_EQ(failure.error, EIO);
   EXPECT_EQ(out.str(), "");
 }
 
-// The console keeps it as the wait's failure, which the entry reports as a failed read.
+// The console keeps it as its failure, which the entry reports as a failed read.
 TEST(KeyWait, ATerminalGoneBeforeItIsTheConsolesRecordedFailure) {
   InProcessTerminal terminal;
   ASSERT_TRUE(terminal.ready());
@@ -79,9 +82,8 @@ TEST(KeyWait, ATerminalGoneBeforeItIsTheConsolesRecordedFailure) {
   {
     number_menu::Console console(STDIN_FILENO, output[1]);
     console.wait_for_key();
-    EXPECT_EQ(console.failures().wait, EIO);
-    EXPECT_EQ(console.failures().input, 0);
-    EXPECT_EQ(console.failures().output, 0);
+    EXPECT_EQ(console.failure().what, number_menu::Failed::reading);
+    EXPECT_EQ(console.failure().error, EIO);
   }
   close(output[0]);
   close(output[1]);
@@ -92,7 +94,7 @@ TEST(KeyWait, DoesNotWaitWhenTheInputIsNoTerminal) {
   const PipeAsInput pipe_input;
   ASSERT_TRUE(pipe_input.ready());
   std::ostringstream out;
-  EXPECT_EQ(number_menu::wait_for_key(out), 0);
+  EXPECT_EQ(number_menu::wait_for_key(STDIN_FILENO, out).what, number_menu::Failed::nothing);
   EXPECT_EQ(out.str(), "");
 }
 

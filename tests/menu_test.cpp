@@ -122,9 +122,9 @@ const MenuCase position_reads[] = {
      RunEnd::exit_chosen},
     {"AboveRangeDiscardsLine", "105 5 99999999999 1 1\n0 8",
      pass + position_asked(3, invalid_position) + pass, RunEnd::exit_chosen},
-    // The input ends at the position prompt: the next read meets the end too.
-    {"EndOfInput", "105 5", pass + position_asked(3, invalid_position) + number_prompt + "\n",
-     RunEnd::stopped},
+    // The input ends at the position prompt: the run stops there, as at the other prompts.
+    {"EndOfInput", "105 5", pass + position_asked(3, "\n"), RunEnd::stopped},
+    {"EndOfInputAfterWhiteSpace", "105 5 \n\t", pass + position_asked(3, "\n"), RunEnd::stopped},
     {"MinusZeroIsZero", "-0 5 1 0 8",
      pass + position_asked(1, "The digit on position 1 is 0.\n") + pass, RunEnd::exit_chosen},
 };

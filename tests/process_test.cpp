@@ -318,9 +318,7 @@ const ProcessCase hostile_inputs[] = {
     {"EndsAtTheNumberPrompt", "42 1\n", pass + "The number is even.\n" + number_prompt + "\n",
      false},
     {"EndsAtTheChoicePrompt", "42\n", pass + "\n", false},
-    {"EndsAtThePositionPrompt", "105 5\n",
-     pass + "Enter position from (1 to 3): Error: Invalid position.\n" + number_prompt + "\n",
-     false},
+    {"EndsAtThePositionPrompt", "105 5\n", pass + "Enter position from (1 to 3): \n", false},
 };
 INSTANTIATE_TEST_SUITE_P(HostileInput, Process, testing::ValuesIn(hostile_inputs), NameOfCase());
 

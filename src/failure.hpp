@@ -1,0 +1,35 @@
+#pragma once
+
+// The one record of what failed in a run, which the entry reports from.
+namespace number_menu {
+
+enum class Failed {
+  nothing,
+  reading,           // standard input could not be read, a terminal that has gone included
+  writing,           // standard output could not be written
+  setting_terminal,  // the end-of-run wait could not set its terminal
+};
+
+struct Failure {
+  Failed what = Failed::nothing;
+  int error = 0;  // the system's error number
+};
+
+// Keeps the first failure noted: what follows from it, such as the line end written after a
+// failed read to a terminal that has gone, is not the run's failure.
+class FailureRecord {
+ public:
+  void note(Failed what, int error) {
+    if (first_.what == Failed::nothing) {
+      first_ = {what, error};
+    }
+  }
+  const Failure& first() const {
+    return first_;
+  }
+
+ private:
+  Failure first_;
+};
+
+}  // namespace number_menu
