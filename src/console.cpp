@@ -86,8 +86,7 @@ int OutputBuffer::sync() {
 }
 
 void Console::wait_for_key() {
-  const Failure failure = number_menu::wait_for_key(input_, out_);
-  record_.note(failure.what, failure.error);
+  number_menu::wait_for_key(input_, out_, record_);
 }
 
 }  // namespace number_menu

@@ -12,8 +12,9 @@ namespace number_menu {
 constexpr std::chrono::milliseconds key_press_time{50};
 
 // The wait for a key press at the end of the run, on the terminal of `input`. `out` is flushed
-// before waiting; what could not be written is the stream's failure. Returns what else failed: the
-// terminal could not be read (a hang-up's included) or set.
-Failure wait_for_key(int input, std::ostream& out);
+// before waiting; what could not be written is the stream's failure. What else failed, the
+// terminal that could not be read (a hang-up's included) or set, is noted in `record` as it
+// happens, before the line end that follows the prompt.
+void wait_for_key(int input, std::ostream& out, FailureRecord& record);
 
 }  // namespace number_menu

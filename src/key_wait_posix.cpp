@@ -189,29 +189,30 @@ Failure wait_until_key(int input, std::ostream& out, SignalGuard& guard, Prompt&
 }  // namespace
 
 // No command interpreter here: a "pause" looked up on the search path could be any program.
-Failure wait_for_key(int input, std::ostream& out) {
+void wait_for_key(int input, std::ostream& out, FailureRecord& record) {
   if (!flush_text(out)) {
-    return {};
+    return;
   }
   // A script's run ends without waiting; a terminal that has gone, by a hang-up just before, say,
   // cannot give its key.
   switch (save_settings(input)) {
     case Terminal::absent:
-      return {};
+      return;
     case Terminal::gone:
-      return {Failed::reading, EIO};
+      record.note(Failed::reading, EIO);
+      return;
     case Terminal::present:
       break;
   }
   SignalGuard guard;
   Prompt prompt;
   const Failure failure = wait_until_key(input, out, guard, prompt);
+  record.note(failure.what, failure.error);
   put_back_settings();
   if (prompt.shown) {
     put_text(out, "\n");
   }
   flush_text(out);
-  return failure;
 }
 
 }  // namespace number_menu

@@ -6,12 +6,11 @@
 
 namespace number_menu {
 
-Failure wait_for_key(int /*input*/, std::ostream& out) {
+void wait_for_key(int /*input*/, std::ostream& out, FailureRecord& /*record*/) {
   if (flush_text(out)) {
     // The command interpreter writes its own prompt and waits; its result does not matter.
     static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c): the platform's own wait
   }
-  return {};
 }
 
 }  // namespace number_menu

@@ -46,6 +46,7 @@ TEST_P(EndOfInputAtATerminal, EndsTheRunAtOnceWithoutTheWait) {
 const EndOfInputCase ends_of_input[] = {
     {"AtTheNumberPrompt", "", "Enter number: "},
     {"AtTheChoicePrompt", "5\n", "Enter a menu choice: "},
+    {"AtThePositionPrompt", "105 5\n", "Enter position from (1 to 3): "},
     {"AtTheNumberPromptNonBlocking", "", "Enter number: ", true},
     {"AtTheChoicePromptNonBlocking", "5\n", "Enter a menu choice: ", true},
 };
@@ -78,29 +79,43 @@ TEST(TerminalInput, WaitsAlsoOnANonBlockingTerminal) {
 
 struct PromptHangUpCase {
   std::string name;
-  bool non_blocking;  // the terminal left non-blocking, so the read waits in select, not in read
+  std::string typed;   // before the hang-up
+  std::string prompt;  // at which it comes
+  bool non_blocking;   // the terminal left non-blocking, so the read waits in select, not in read
+  bool output_to_pipe = true;  // else on the terminal, where the line end after the read fails too
 };
 
 class HangUpAtAPrompt : public testing::TestWithParam<PromptHangUpCase> {};
 
-// The terminal goes while the dialogue waits for a number, its hang-up ignored and the output
+// The terminal goes while the dialogue waits for input, its hang-up ignored and standard error
 // elsewhere (as under nohup): that is no end of the input, and the run fails, however it waited.
+// The read failed first, whatever else failed after it.
 TEST_P(HangUpAtAPrompt, FailsTheRunWithOneLine) {
+  const PromptHangUpCase& c = GetParam();
   TerminalRun run({.ignored_signal = SIGHUP,
-                   .non_blocking = GetParam().non_blocking,
-                   .output_to_pipe = true,
+                   .non_blocking = c.non_blocking,
+                   .output_to_pipe = c.output_to_pipe,
                    .errors_to_pipe = true});
   ASSERT_TRUE(run.started());
-  run.read_output_until("Enter number: ");
+  run.read_dialogue_until("Enter number: ");
+  run.type(c.typed);
+  run.read_dialogue_until(c.prompt);
   std::this_thread::sleep_for(still_waiting);
   run.hang_up();
   fails_for_the_hang_up(run);
-  EXPECT_EQ(run.read_output_until("\n"), "Enter number: \n");
+  if (c.output_to_pipe) {
+    const std::string& out = run.read_output_until(c.prompt + "\n");
+    EXPECT_TRUE(out.ends_with(c.prompt + "\n")) << out;
+  }
 }
 
+const std::string position_prompt = "Enter position from (1 to 3): ";
 const PromptHangUpCase prompt_hang_ups[] = {
-    {"Blocking", false},
-    {"NonBlocking", true},
+    {"Blocking", "", "Enter number: ", false},
+    {"NonBlocking", "", "Enter number: ", true},
+    {"OutputOnTheTerminal", "", "Enter number: ", false, false},
+    {"AtThePosition", "105 5\n", position_prompt, false},
+    {"AtThePositionOutputOnTheTerminal", "105 5\n", position_prompt, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(HangUp, HangUpAtAPrompt, testing::ValuesIn(prompt_hang_ups), NameOfCase());
 

@@ -210,6 +210,7 @@ TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
 struct HangUpCase {
   std::string name;
   bool while_stopped;  // the terminal goes while the program is stopped, then it is continued
+  bool output_to_pipe = true;  // else on the terminal, where the line end after the key fails too
 };
 
 class HangUpAtTheWait : public testing::TestWithParam<HangUpCase> {};
@@ -217,7 +218,9 @@ class HangUpAtTheWait : public testing::TestWithParam<HangUpCase> {};
 // The terminal goes, its hang-up ignored, with the output elsewhere: the program must end, not
 // spin, and the wait that could not have its key fails the run.
 TEST_P(HangUpAtTheWait, FailsTheRunWithOneLine) {
-  TerminalRun run({.ignored_signal = SIGHUP, .output_to_pipe = true, .errors_to_pipe = true});
+  TerminalRun run({.ignored_signal = SIGHUP,
+                   .output_to_pipe = GetParam().output_to_pipe,
+                   .errors_to_pipe = true});
   reach_the_wait(run);
   if (GetParam().while_stopped) {
     run.send(SIGSTOP);
@@ -233,6 +236,8 @@ TEST_P(HangUpAtTheWait, FailsTheRunWithOneLine) {
 const HangUpCase hang_ups[] = {
     {"Waiting", false},
     {"WhileStopped", true},
+    {"OutputOnTheTerminal", false, false},
+    {"WhileStoppedOutputOnTheTerminal", true, false},
 };
 INSTANTIATE_TEST_SUITE_P(HangUp, HangUpAtTheWait, testing::ValuesIn(hang_ups), NameOfCase());
 

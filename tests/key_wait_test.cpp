@@ -38,7 +38,9 @@ TEST_P(WaitFlush, LeavesAFailedWriteToTheStream) {
   terminal.type("k");
   FlushRecorder recorder(c.failing_flush);
   std::ostream out(&recorder);
-  EXPECT_EQ(number_menu::wait_for_key(STDIN_FILENO, out).what, number_menu::Failed::nothing)
+  number_menu::FailureRecord record;
+  number_menu::wait_for_key(STDIN_FILENO, out, record);
+  EXPECT_EQ(record.first().what, number_menu::Failed::nothing)
       << "a failed write is the stream's own failure";
   EXPECT_EQ(static_cast<bool>(out), c.output_written);
   EXPECT_EQ(recorder.str(), c.written);
@@ -66,9 +68,10 @@ TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
   ASSERT_TRUE(terminal.ready());
   terminal.hang_up();
   std::ostringstream out;
-  const number_menu::Failure failure = number_menu::wait_for_key(STDIN_FILENO, out);
-  EXPECT_EQ(failure.what, number_menu::Failed::reading);
-  EXPECT_EQ(failure.error, EIO);
+  number_menu::FailureRecord record;
+  number_menu::wait_for_key(STDIN_FILENO, out, record);
+  EXPECT_EQ(record.first().what, number_menu::Failed::reading);
+  EXPECT_EQ(record.first().error, EIO);
   EXPECT_EQ(out.str(), "");
 }
 
@@ -94,7 +97,9 @@ TEST(KeyWait, DoesNotWaitWhenTheInputIsNoTerminal) {
   const PipeAsInput pipe_input;
   ASSERT_TRUE(pipe_input.ready());
   std::ostringstream out;
-  EXPECT_EQ(number_menu::wait_for_key(STDIN_FILENO, out).what, number_menu::Failed::nothing);
+  number_menu::FailureRecord record;
+  number_menu::wait_for_key(STDIN_FILENO, out, record);
+  EXPECT_EQ(record.first().what, number_menu::Failed::nothing);
   EXPECT_EQ(out.str(), "");
 }
 

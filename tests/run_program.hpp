@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 // The built program's command line: in a cross build for another architecture, its emulator's
 // first, since such a program cannot be started directly here.
 inline const std::vector<std::string> program_command = {NUMBER_MENU_COMMAND};
+
+#ifdef NUMBER_MENU_FAULTY_COMMAND
+// Its twin whose system calls fail as NUMBER_MENU_FAULTS plans (faulty_calls.cpp), where the
+// linker can build one.
+inline const std::vector<std::string> faulty_program_command = {NUMBER_MENU_FAULTY_COMMAND};
+#endif
 
 // The command line as one line for a shell, each word quoted, whatever blanks its path holds.
 inline std::string program_command_line() {
@@ -38,13 +45,18 @@ enum class StandardOutput {
   gone_reader,  // a pipe whose reader has already closed it
   sealed,       // a memory file sealed against writing: every write is refused (Linux only)
   room_for_the_first_prompt,  // a memory file that may not grow past the first prompt (Linux only)
+  slow_reader,  // a non-blocking pipe, read only after a pause, then to its end (POSIX only)
 };
+
+// How long the slow reader leaves the program's output unread.
+constexpr std::chrono::milliseconds slow_reader_pause{1500};
 
 struct RunSetup {
   std::vector<std::string> arguments = {};  // after the program's name
   StandardInput in = StandardInput::file;
   StandardOutput out = StandardOutput::file;
   bool sigpipe_ignored = false;  // started as some launchers and services start programs
+  std::string faults = {};       // the faulty twin's plan (faulty_calls.cpp); empty: the program
 };
 
 struct ProgramRun {
@@ -55,6 +67,7 @@ struct ProgramRun {
   std::string out;         // what it wrote, when its output went to a file
   std::string err;
   std::string input_left;  // with a shared input file: what the next reader of it gets
+  double processor_seconds = -1;  // user and system time, where the system tells it (POSIX)
 };
 
 // A setup the platform cannot give leaves the run not started (`exited` false).

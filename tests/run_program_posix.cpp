@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,14 +34,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts the program with the given file actions applied, with an empty environment, SIGPIPE as
-// asked and the given arguments, and returns its process id, or -1. The actions are used up.
+// Starts the program (its faulty twin, given a plan) with the given file actions applied, with an
+// environment of the plan alone, SIGPIPE as asked and the given arguments, and returns its
+// process id, or -1. The actions are used up.
 pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignored = false,
-                        const std::vector<std::string>& arguments = {}) {
+                        const std::vector<std::string>& arguments = {},
+                        const std::string& faults = {}) {
   std::vector<std::string> command = program_command;
+  std::vector<std::string> variables;
+  if (!faults.empty()) {
+#ifdef NUMBER_MENU_FAULTY_COMMAND
+    command = faulty_program_command;
+    variables.push_back("NUMBER_MENU_FAULTS=" + faults);
+#else
+    return -1;
+#endif
+  }
   command.insert(command.end(), arguments.begin(), arguments.end());
   const std::vector<char*> argv = spawn_helpers::pointers_to(command);
-  char* const envp[] = {nullptr};
+  const std::vector<char*> envp = spawn_helpers::pointers_to(variables);
   // A default SIGPIPE is set to the default explicitly, whatever this test process was started
   // with.
   posix_spawnattr_t attributes;
@@ -54,7 +66,8 @@ pid_t spawn_number_menu(posix_spawn_file_actions_t& actions, bool sigpipe_ignore
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp);
+  const int spawned =
+      posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
@@ -78,9 +91,28 @@ bool feed(int fd, const std::string& input, std::size_t& done) {
   return true;
 }
 
+// What a slow reader reads, after its pause, from `fd` (when not -1) as the program writes it.
+struct SlowReader {
+  int fd = -1;
+  std::chrono::steady_clock::time_point from{};
+  std::string read;
+
+  void read_what_is_there() {
+    if (fd < 0 || std::chrono::steady_clock::now() < from) {
+      return;
+    }
+    char buffer[65536];
+    for (ssize_t got = 0; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      read.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+};
+
 // The wait status, or nothing when the program was still running at the deadline and was killed.
-// Meanwhile `input` is fed into `feed_fd` (when not -1) as the program reads it.
-std::optional<int> wait_for(pid_t pid, int feed_fd = -1, const std::string& input = {}) {
+// Meanwhile `input` is fed into `feed_fd` (when not -1) as the program reads it, and `reader` reads
+// what it writes. `usage` is the program's, once it has ended.
+std::optional<int> wait_for(pid_t pid, int feed_fd = -1, const std::string& input = {},
+                            SlowReader* reader = nullptr, rusage* usage = nullptr) {
   if (feed_fd >= 0) {
     fcntl(feed_fd, F_SETFL, fcntl(feed_fd, F_GETFL) | O_NONBLOCK);
   }
@@ -92,9 +124,16 @@ std::optional<int> wait_for(pid_t pid, int feed_fd = -1, const std::string& inpu
     if (feed_fd >= 0 && !feed(feed_fd, input, fed)) {
       feed_fd = -1;
     }
+    if (reader != nullptr) {
+      reader->read_what_is_there();
+    }
     int status = 0;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    rusage ignored{};
+    const pid_t ended = wait4(pid, &status, WNOHANG, usage != nullptr ? usage : &ignored);
     if (ended == pid) {
+      if (reader != nullptr) {
+        reader->read_what_is_there();
+      }
       return status;
     }
     if (ended < 0 && errno != EINTR) {
@@ -180,10 +219,19 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     return run;
   }
   int output_pipe[2] = {-1, -1};
-  if (setup.out == StandardOutput::gone_reader && pipe(output_pipe) != 0) {
+  const bool slow = setup.out == StandardOutput::slow_reader;
+  if ((setup.out == StandardOutput::gone_reader || slow) && pipe(output_pipe) != 0) {
     return run;
   }
-  if (output_pipe[0] >= 0) {
+  SlowReader reader;
+  if (slow) {
+    // Both ends non-blocking: the program's writes fill the pipe and must wait for room.
+    for (const int end : output_pipe) {
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
+    reader.fd = output_pipe[0];
+    reader.from = std::chrono::steady_clock::now() + slow_reader_pause;
+  } else if (output_pipe[0] >= 0) {
     close(output_pipe[0]);
   }
   // Opened here, so the program's reads move this process's offset too.
@@ -224,7 +272,9 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
       break;
     case StandardOutput::gone_reader:
+    case StandardOutput::slow_reader:
       posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(&actions, output_pipe[0]);
       break;
     case StandardOutput::sealed:
     case StandardOutput::room_for_the_first_prompt:
@@ -232,17 +282,23 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       break;
   }
   add_new_file(actions, STDERR_FILENO, files.err);
-  const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored, setup.arguments);
+  const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored, setup.arguments, setup.faults);
   for (const int end : {input_pipe[0], output_pipe[1], sealed_output}) {
     if (end >= 0) {
       close(end);
     }
   }
-  const std::optional<int> status = pid < 0 ? std::nullopt : wait_for(pid, input_pipe[1], input);
-  if (input_pipe[1] >= 0) {
-    close(input_pipe[1]);
+  rusage usage{};
+  const std::optional<int> status =
+      pid < 0 ? std::nullopt : wait_for(pid, input_pipe[1], input, &reader, &usage);
+  for (const int end : {input_pipe[1], reader.fd}) {
+    if (end >= 0) {
+      close(end);
+    }
   }
   if (status) {
+    run.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.exited = WIFEXITED(*status);
     run.exit_code = run.exited ? WEXITSTATUS(*status) : -1;
     run.end_signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
@@ -253,7 +309,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     run.input_left = read_all(shared_input);
     close(shared_input);
   }
-  run.out = read_file(files.out);
+  run.out = slow ? reader.read : read_file(files.out);
   run.err = read_file(files.err);
   return run;
 }

@@ -41,7 +41,8 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     return run;
   }
   if (setup.out == StandardOutput::full_device || setup.out == StandardOutput::sealed ||
-      setup.out == StandardOutput::room_for_the_first_prompt) {
+      setup.out == StandardOutput::room_for_the_first_prompt ||
+      setup.out == StandardOutput::slow_reader || !setup.faults.empty()) {
     return run;
   }
   const RunFiles files(".", _getpid());

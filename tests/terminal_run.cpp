@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 
@@ -45,6 +46,20 @@ bool open_pseudo_terminal(int& master, int& slave) {
     master = -1;
   }
   return slave >= 0;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag || cfgetispeed(&a) != cfgetispeed(&b) ||
+      cfgetospeed(&a) != cfgetospeed(&b)) {
+    return false;
+  }
+  for (std::size_t at = 0; at < NCCS; ++at) {
+    if (a.c_cc[at] != b.c_cc[at]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool in_key_settings(const termios& settings) {
@@ -207,8 +222,12 @@ std::optional<int> TerminalRun::status_after(std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   do {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_ && !WIFSTOPPED(status)) {
+    rusage usage{};
+    if (wait4(pid_, &status, WNOHANG, &usage) == pid_ && !WIFSTOPPED(status)) {
       status_ = status;
+      processor_seconds_ =
+          static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       break;
     }
     read_some(10);

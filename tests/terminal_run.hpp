@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "run_program.hpp"
-#include "terminal_settings_posix.hpp"
 
 namespace terminal_run {
 
@@ -26,7 +25,8 @@ constexpr auto still_waiting = 300ms;
 // A new pseudo-terminal: false, with both ends -1, where the system gives none.
 bool open_pseudo_terminal(int& master, int& slave);
 
-using number_menu::same_settings;
+// Every field the same, compared one by one: the harness's own, not the program's.
+bool same_settings(const termios& a, const termios& b);
 // Keys arrive one at a time, unechoed, and Ctrl-S is a key like any other.
 bool in_key_settings(const termios& settings);
 
@@ -80,6 +80,10 @@ class TerminalRun {
   std::optional<int> status_after(std::chrono::milliseconds limit);
   // Whether the program has stopped (by a signal), within `limit`; its status is taken.
   bool stopped_within(std::chrono::milliseconds limit);
+  // The user and system time the program used, once it has ended; -1 before.
+  double processor_seconds() const {
+    return processor_seconds_;
+  }
 
   termios settings() const;
   void set_settings(const termios& settings) const;
@@ -107,6 +111,7 @@ class TerminalRun {
   std::string screen_;
   std::string output_text_;
   std::optional<int> status_;
+  double processor_seconds_ = -1;
 };
 
 }  // namespace terminal_run

@@ -14,7 +14,7 @@ namespace {
 
 using case_table::NameOfCase;
 using case_table::operator<<;
-using number_menu::same_settings;
+using terminal_run::same_settings;
 using number_menu::Terminal;
 
 TEST(TerminalSettings, KeySettingsTakeOneUnechoedByteAndPutBackWhatWasFound) {

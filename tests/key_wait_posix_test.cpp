@@ -1,0 +1,101 @@
+// The end-of-run wait's system calls, as the user of the program meets them: each failure that the
+// wait handles, made to happen by the faulty twin of the program (faulty_calls.cpp) on a real
+// pseudo-terminal; and the wait's own use of the processor while nobody types.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "case_table.hpp"
+#include "terminal_run.hpp"
+#include "terminal_steps.hpp"
+
+namespace {
+
+using case_table::NameOfCase;
+using case_table::operator<<;
+using namespace terminal_run;
+using namespace terminal_steps;
+
+std::string line(const std::string& what, int error) {
+  return "number-menu: " + what + ": " + std::strerror(error) + "\n";
+}
+
+struct WaitFaultCase {
+  std::string name;
+  std::string faults;  // the plan, for standard input's calls: see faulty_calls.cpp
+  std::string keys;    // typed at the wait, once its prompt shows
+  bool prompted;       // the wait's prompt shows
+  int status;
+  std::string err;                // the line on standard error
+  std::string left_for_next = {}; // what the next reader of the terminal gets
+};
+
+class FaultAtTheWait : public testing::TestWithParam<WaitFaultCase> {};
+
+// Whatever fails, the terminal has its settings from before the run at the end.
+TEST_P(FaultAtTheWait, EndsAsTheUserShouldSee) {
+#ifndef NUMBER_MENU_FAULTY_COMMAND
+  GTEST_SKIP() << "no linker here that builds the faulty program";
+#else
+  const WaitFaultCase& c = GetParam();
+  TerminalRun run({.argv = faulty_program_command,
+                   .environment = {"NUMBER_MENU_FAULTS=" + c.faults},
+                   .errors_to_pipe = true});
+  ASSERT_TRUE(run.started());
+  run.read_until("Enter number: ");
+  run.type("5 8\n");
+  if (c.prompted) {
+    run.read_until(wait_prompt);
+    run.type(c.keys);
+  }
+  expect_exit_status(run, c.status);
+  EXPECT_EQ(run.count_on_screen(wait_prompt), c.prompted ? 1U : 0U) << run.screen();
+  EXPECT_EQ(run.errors(), c.err);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  EXPECT_EQ(run.left_for_next_reader(), c.left_for_next);
+#endif
+}
+
+// The dialogue's one read takes "5 8"; the calls after it are the wait's.
+const std::string dialogue_read = "read:0:p,";
+
+const WaitFaultCase wait_faults[] = {
+    {"WaitForTheKeyFails", "pselect:0:e12", "", true, 1,
+     line("cannot read standard input", ENOMEM)},
+    {"ReadFailsAfterReadiness", dialogue_read + "read:0:e5", "k", true, 1,
+     line("cannot read standard input", EIO), "k"},
+    // A signal between the two: the wait goes on, and the key is still there.
+    {"ReadInterruptedAfterReadiness", dialogue_read + "read:0:e4", "k", true, 0, ""},
+    // Another reader took the byte first: the wait goes on.
+    {"ReadWouldBlockAfterReadiness", dialogue_read + "read:0:e11", "k", true, 0, ""},
+    // The key was pressed: a failure while its rest is dropped leaves that rest for the next.
+    {"DropFails", dialogue_read + "read:0:p,read:0:e5", "\x1b[A", true, 0, "", "[A"},
+    {"SettingRefused", "tcsetattr:0:e22", "", false, 1,
+     line("cannot set the terminal of standard input", EINVAL)},
+    // Refused because the terminal has gone, as the look after the refusal tells: the input's.
+    {"SettingRefusedByATerminalGone", "tcgetattr:0:p,tcsetattr:0:e5,tcgetattr:0:e5", "", false, 1,
+     line("cannot read standard input", EIO)},
+    // Only a terminal that has gone refuses its settings with EIO; any other refusal (a block
+    // device's, /dev/random's) means there is no terminal to wait on, and the run ends at once.
+    {"NoTerminalOfAnotherKind", "tcgetattr:0:e22", "", false, 0, ""},
+    {"TerminalGoneAtTheFirstLook", "tcgetattr:0:e5", "", false, 1,
+     line("cannot read standard input", EIO)},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, FaultAtTheWait, testing::ValuesIn(wait_faults), NameOfCase());
+
+// The wait looks at the foreground now and then, and otherwise sleeps: over seconds of waiting it
+// uses a small part of one second of the processor. A busy machine only lowers the figure.
+TEST(KeyWaitProcessor, IsAlmostIdleWhileNobodyTypes) {
+  constexpr auto waited = std::chrono::milliseconds(2500);
+  TerminalRun run;
+  reach_the_wait(run);
+  std::this_thread::sleep_for(waited);
+  one_key_ends_the_wait(run);
+  EXPECT_LT(run.processor_seconds(), 0.5) << "the wait spun";
+}
+
+}  // namespace
