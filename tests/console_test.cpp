@@ -218,6 +218,46 @@ TEST(OutputBuffer, KeepsTheFirstErrorAndWritesNothingMore) {
   close(folder);
 }
 
+struct FullBufferCase {
+  std::string name;
+  bool byte_at_a_time;  // put through sputc, as a stream's own inserters put text
+};
+
+class FullBufferFails : public testing::TestWithParam<FullBufferCase> {};
+
+// A text that does not fit in what is left of the buffer makes it write what it holds; when that
+// fails, the text is refused whole, the stream that put it fails, and so does every later text.
+TEST_P(FullBufferFails, RefusesTheTextAndFailsTheStream) {
+  const int folder = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  number_menu::FailureRecord record;
+  number_menu::OutputBuffer buffer(folder, record);
+  std::ostream out(&buffer);
+  const std::string held(buffer_size - 2, 'h');
+  number_menu::put_text(out, held);
+  EXPECT_TRUE(out.good()) << "held, not yet written";
+  const std::string more = "more";
+  if (GetParam().byte_at_a_time) {
+    EXPECT_EQ(buffer.sputc('m'), 'm');
+    EXPECT_EQ(buffer.sputc('o'), 'o');
+    EXPECT_EQ(buffer.sputc('r'), std::streambuf::traits_type::eof());
+  } else {
+    number_menu::put_text(out, more);
+    EXPECT_TRUE(out.bad());
+    number_menu::put_text(out, more);
+    EXPECT_FALSE(number_menu::flush_text(out));
+  }
+  EXPECT_EQ(record.first().what, Failed::writing);
+  EXPECT_EQ(record.first().error, EBADF);
+  close(folder);
+}
+
+const FullBufferCase full_buffers[] = {
+    {"Texts", false},
+    {"BytesOneByOne", true},
+};
+INSTANTIATE_TEST_SUITE_P(Puts, FullBufferFails, testing::ValuesIn(full_buffers), NameOfCase());
+
 // What was read ahead and not used goes back to the file, however many refills there were.
 TEST(InputBuffer, GivesBackWhatItDidNotUse) {
   const std::string text = std::string(20000, 'a') + "used|left for the next reader";
