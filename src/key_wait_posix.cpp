@@ -116,8 +116,9 @@ bool stop_until_foreground(SignalGuard& guard) {
 // A refusal to set the terminal is the input's failure when the terminal has gone.
 Failure refused_setting(int input, int error) {
   termios settings{};
-  return look_at_terminal(input, settings) == Terminal::gone ? Failure{Failed::reading, EIO}
-                                                             : Failure{Failed::setting_terminal, error};
+  return look_at_terminal(input, settings) == Terminal::gone
+             ? Failure{Failed::reading, EIO}
+             : Failure{Failed::setting_terminal, error};
 }
 
 // The wait's prompt: written when it is due, first and after every stop, and then ended by a line

@@ -31,7 +31,8 @@ int write_texts(int descriptor, std::initializer_list<std::string_view> texts) {
 
 // A failed run says so in one line on standard error, as Unix tools do, with the system's reason.
 int report_failure(std::string_view what, int error) {
-  const std::string_view reason = std::strerror(error);  // NOLINT(concurrency-mt-unsafe): one thread
+  const std::string_view reason =
+      std::strerror(error);  // NOLINT(concurrency-mt-unsafe): one thread
   write_texts(standard_error, {"number-menu: ", what, ": ", reason, "\n"});
   return 1;
 }
@@ -105,9 +106,8 @@ int answer_arguments(std::span<char*> arguments) {
   if (given.size() > 1) {
     return refuse("too many arguments");
   }
-  return is_help(given.front())
-             ? answer({usage_line, usage_text, manual_location})
-             : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
+  return is_help(given.front()) ? answer({usage_line, usage_text, manual_location})
+                                : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
 }
 
 // The dialogue on the console, then the wait after Exit; the first failure is reported, once,

@@ -77,7 +77,8 @@ int set_key_settings() {
 
 void keep_settings_of_the_stop() {
   termios now{};
-  if (in_background() || tcgetattr(kept.descriptor, &now) != 0 || same_settings(now, kept.applied)) {
+  if (in_background() || tcgetattr(kept.descriptor, &now) != 0 ||
+      same_settings(now, kept.applied)) {
     return;
   }
   change_kept([&](KeptSettings& k) { k.saved = now; });

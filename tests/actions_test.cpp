@@ -125,8 +125,8 @@ struct PositionCase {
   std::int32_t number;
   int digits;  // offered in the prompt
   std::string position_input;
-  std::string answer;    // after the prompt
-  bool goes_on = true;   // false: the read could read no more, and the run is to stop
+  std::string answer;   // after the prompt
+  bool goes_on = true;  // false: the read could read no more, and the run is to stop
 };
 
 std::string digit(int position, int value) {

@@ -81,12 +81,12 @@ const FaultCase writes[] = {
     {"PartThenAFailure",
      plan({as_asked("write", 1), at_most("write", 1, 3), fail("write", 1, ENOSPC)}), session,
      number_prompt + menu.substr(0, 3), 1, line(cannot_write, ENOSPC)},
-    {"WouldBlockThenAFailure", plan({fail("write", 1, EAGAIN), fail("write", 1, EIO)}), session,
-     "", 1, line(cannot_write, EIO)},
+    {"WouldBlockThenAFailure", plan({fail("write", 1, EAGAIN), fail("write", 1, EIO)}), session, "",
+     1, line(cannot_write, EIO)},
     {"WaitForRoomFails", plan({fail("write", 1, EAGAIN), fail("pselect", 1, ENOMEM)}), session, "",
      1, line(cannot_write, ENOMEM)},
-    {"WaitForRoomInterrupted", plan({fail("write", 1, EAGAIN), fail("pselect", 1, EINTR)}),
-     session, answered, 0, ""},
+    {"WaitForRoomInterrupted", plan({fail("write", 1, EAGAIN), fail("pselect", 1, EINTR)}), session,
+     answered, 0, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Write, FaultyCall, testing::ValuesIn(writes), NameOfCase());
 

@@ -85,8 +85,9 @@ bool fails(const Planned* entry, Result& result) {
 
 // The byte count the system's call is given.
 std::size_t limited(const Planned* entry, std::size_t size) {
-  return entry != nullptr && entry->what == 'n' ? std::min(size, static_cast<std::size_t>(entry->number))
-                                                : size;
+  return entry != nullptr && entry->what == 'n'
+             ? std::min(size, static_cast<std::size_t>(entry->number))
+             : size;
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ struct WaitFaultCase {
   std::string keys;    // typed at the wait, once its prompt shows
   bool prompted;       // the wait's prompt shows
   int status;
-  std::string err;                // the line on standard error
-  std::string left_for_next = {}; // what the next reader of the terminal gets
+  std::string err;                 // the line on standard error
+  std::string left_for_next = {};  // what the next reader of the terminal gets
 };
 
 class FaultAtTheWait : public testing::TestWithParam<WaitFaultCase> {};

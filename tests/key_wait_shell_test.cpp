@@ -147,6 +147,8 @@ const ShellStopCase shell_stops[] = {
     {"OneStop", {}, 1, 0},
     {"TwoStops", {}, 2, 0},
     {"SettingsChangedWhileStopped", {"stty -ixon"}, 1, IXON},
+    // Changed while the job waits in the background to be brought back: the person's too.
+    {"SettingsChangedInTheBackground", {"bg", "stty -ixon"}, 1, IXON},
     // In the background the program stops again before it sets the terminal, until fg.
     {"BackgroundThenFg", {"bg"}, 1, 0},
     // What the terminal has while the job runs in the background is the shell's, not the person's:
@@ -234,6 +236,7 @@ class UnderDashInAWrapper : public UnderDash {
     TerminalRun& shell = dash_.terminal();
     const pid_t wrapper = shell.foreground_group();
     ASSERT_GT(wrapper, 0);
+    group_ = wrapper;
     kill(wrapper, SIGKILL);
     at_ = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
     ASSERT_NE(at_, std::string::npos) << "the shell did not take its terminal back";
@@ -249,7 +252,26 @@ class UnderDashInAWrapper : public UnderDash {
     EXPECT_EQ(shell.screen().find("the wrapper went on", killed_at_), std::string::npos);
   }
 
+  // Whether the shell has its own settings back within `limit` of now.
+  bool settings_back_within(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!same_settings(dash_.terminal().settings(), dash_.settings()) &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return same_settings(dash_.terminal().settings(), dash_.settings());
+  }
+  // Whether the wrapper's job, the program in it, has gone within `limit` of now.
+  bool gone_within(std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (kill(-group_, 0) == 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return kill(-group_, 0) != 0;
+  }
+
   std::size_t killed_at_ = 0;  // where the shell's prompt after the kill stands on the screen
+  pid_t group_ = -1;           // the wrapper's job: the program's process group
 };
 
 // The wait notices within a second that its terminal is the shell's again: it puts back the
@@ -267,6 +289,36 @@ TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
   EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
   expect_the_program_ended();
 }
+
+struct AfterTheWrapperCase {
+  std::string name;
+  std::string typed;      // at the shell's prompt, at once, or
+  int signal_number = 0;  // sent to the program at once
+};
+
+class SoonAfterTheWrapper : public UnderDashInAWrapper,
+                            public testing::WithParamInterface<AfterTheWrapperCase> {};
+
+// Whatever reaches the wait before it looks at the foreground again, the program puts back the
+// settings it found, as the terminal still has the wait's own, and goes.
+TEST_P(SoonAfterTheWrapper, GivesTheShellItsSettingsBackAndGoes) {
+  const AfterTheWrapperCase& c = GetParam();
+  kill_the_wrapper();
+  if (c.signal_number != 0) {
+    kill(-group_, c.signal_number);
+  } else {
+    dash_.terminal().type(c.typed);
+  }
+  EXPECT_TRUE(settings_back_within(std::chrono::seconds(2))) << "line mode and echo not back";
+  EXPECT_TRUE(gone_within(std::chrono::seconds(2))) << "the program is still there";
+}
+
+const AfterTheWrapperCase soon_after[] = {
+    {"ALineTyped", "true\n"},
+    {"Term", "", SIGTERM},
+    {"Continue", "", SIGCONT},
+};
+INSTANTIATE_TEST_SUITE_P(Dash, SoonAfterTheWrapper, testing::ValuesIn(soon_after), NameOfCase());
 
 // Settings the shell made before the wait noticed are the shell's, and stay.
 TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {

@@ -115,13 +115,46 @@ const KeyPressCase key_presses[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPressAtTheWait, testing::ValuesIn(key_presses), NameOfCase());
 
-TEST(TerminalWait, AnIgnoredCtrlCStaysIgnored) {
-  TerminalRun run({.ignored_signal = SIGINT});
+struct HeldSignalCase {
+  std::string name;
+  bool blocked;  // by the launcher; else ignored
+  bool stop_with_changed_settings;
+};
+
+class HeldSignal : public testing::TestWithParam<HeldSignalCase> {};
+
+// A signal that the launcher blocked or ignored stays so through the wait, and through a stop
+// whose changed settings the wait keeps: Ctrl-C does not end it.
+TEST_P(HeldSignal, StaysHeldThroughTheWait) {
+  const HeldSignalCase& c = GetParam();
+  TerminalRun run(
+      {.ignored_signal = c.blocked ? 0 : SIGINT, .blocked_signal = c.blocked ? SIGINT : 0});
   reach_the_wait(run);
+  termios expected = run.settings_before();
+  if (c.stop_with_changed_settings) {
+    run.send(SIGSTOP);
+    ASSERT_TRUE(run.stopped_within(deadline));
+    expected.c_cc[VERASE] = 0x08;
+    run.set_settings(expected);
+    run.send(SIGCONT);
+    run.read_until(wait_prompt, run.screen().find(wait_prompt) + 1);
+  }
   run.type("\x03");
   EXPECT_FALSE(run.status_after(still_waiting)) << "Ctrl-C ended the wait";
-  one_key_ends_the_wait(run);
+  const std::size_t shown = run.screen().size();
+  run.type("k");
+  expect_exit_zero(run);
+  EXPECT_EQ(run.screen().substr(shown), "\r\n");
+  EXPECT_TRUE(same_settings(run.settings(), expected));
 }
+
+const HeldSignalCase held_signals[] = {
+    {"Ignored", false, false},
+    {"IgnoredThroughAStop", false, true},
+    {"Blocked", true, false},
+    {"BlockedThroughAStop", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(CtrlC, HeldSignal, testing::ValuesIn(held_signals), NameOfCase());
 
 struct UnstoppableCase {
   std::string name;
@@ -245,6 +278,7 @@ struct DrainInterruption {
   std::string name;
   std::string keys;  // typed a few milliseconds after the key, or else
   bool stop_and_continue;
+  void (*prepare)(termios&) = nullptr;  // the terminal's settings beforehand
 };
 
 class InterruptedKeyPress : public testing::TestWithParam<DrainInterruption> {};
@@ -253,7 +287,7 @@ class InterruptedKeyPress : public testing::TestWithParam<DrainInterruption> {};
 // run ends, and what is typed afterwards is the shell's.
 TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
   const DrainInterruption& c = GetParam();
-  TerminalRun run;
+  TerminalRun run({.prepare = c.prepare});
   reach_the_wait(run);
   run.type("k");
   std::this_thread::sleep_for(within_a_key_press);
@@ -268,7 +302,9 @@ TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
 }
 
 const DrainInterruption drain_interruptions[] = {
-    {"CtrlZ", "\x1a", false},
+    // The terminal keeps its input at the stop (NOFLSH), so a key not yet read when Ctrl-Z comes,
+    // on a slow machine, is not dropped with it.
+    {"CtrlZ", "\x1a", false, [](termios& t) { t.c_lflag |= NOFLSH; }},
     {"StopAndContinue", "", true},
 };
 INSTANTIATE_TEST_SUITE_P(Drain, InterruptedKeyPress, testing::ValuesIn(drain_interruptions),

@@ -66,7 +66,7 @@ struct ProgramRun {
   bool timed_out = false;  // still running at the deadline, so it was killed
   std::string out;         // what it wrote, when its output went to a file
   std::string err;
-  std::string input_left;  // with a shared input file: what the next reader of it gets
+  std::string input_left;         // with a shared input file: what the next reader of it gets
   double processor_seconds = -1;  // user and system time, where the system tells it (POSIX)
 };
 

@@ -282,7 +282,8 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
       break;
   }
   add_new_file(actions, STDERR_FILENO, files.err);
-  const pid_t pid = spawn_number_menu(actions, setup.sigpipe_ignored, setup.arguments, setup.faults);
+  const pid_t pid =
+      spawn_number_menu(actions, setup.sigpipe_ignored, setup.arguments, setup.faults);
   for (const int end : {input_pipe[0], output_pipe[1], sealed_output}) {
     if (end >= 0) {
       close(end);
@@ -297,8 +298,9 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     }
   }
   if (status) {
-    run.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.processor_seconds =
+        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.exited = WIFEXITED(*status);
     run.exit_code = run.exited ? WEXITSTATUS(*status) : -1;
     run.end_signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;

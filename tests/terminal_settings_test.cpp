@@ -14,8 +14,8 @@ namespace {
 
 using case_table::NameOfCase;
 using case_table::operator<<;
-using terminal_run::same_settings;
 using number_menu::Terminal;
+using terminal_run::same_settings;
 
 TEST(TerminalSettings, KeySettingsTakeOneUnechoedByteAndPutBackWhatWasFound) {
   InProcessTerminal terminal;
