@@ -229,7 +229,7 @@ class FullBufferFails : public testing::TestWithParam<FullBufferCase> {};
 // fails, the text is refused whole, the stream that put it fails, and so does every later text.
 TEST_P(FullBufferFails, RefusesTheTextAndFailsTheStream) {
   const int folder = open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
+  EXPECT_GE(folder, 0);
   number_menu::FailureRecord record;
   number_menu::OutputBuffer buffer(folder, record);
   std::ostream out(&buffer);

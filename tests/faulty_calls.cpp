@@ -44,8 +44,9 @@ struct Plan {
       if (colon == nullptr) {
         break;
       }
-      const auto name = std::find(names.begin(), names.end(),
-                                  std::string_view(text, static_cast<std::size_t>(colon - text)));
+      const auto* const name =
+          std::find(names.begin(), names.end(),
+                    std::string_view(text, static_cast<std::size_t>(colon - text)));
       char* after = nullptr;
       Planned& entry = entries.at(size++);
       entry.call = static_cast<Call>(name - names.begin());
