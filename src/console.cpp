@@ -1,10 +1,29 @@
 #include "console.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "key_wait.hpp"
 
 namespace number_menu {
+
+namespace {
+
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16_little_endian_mark = "\xFF\xFE";
+constexpr std::string_view utf16_big_endian_mark = "\xFE\xFF";
+
+// Whether the first bytes read could still turn out to be a byte-order mark, with more of them.
+bool could_become_a_mark(std::string_view first) {
+  for (const std::string_view mark : {utf8_mark, utf16_little_endian_mark, utf16_big_endian_mark}) {
+    if (first.size() < mark.size() && mark.starts_with(first)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 void InputBuffer::give_back_unread() {
   if (!failed_ && gptr() != egptr()) {
@@ -18,16 +37,37 @@ InputBuffer::int_type InputBuffer::underflow() {
   if (failed_) {
     return traits_type::eof();
   }
-  const Transfer got = read_descriptor(descriptor_, buffer_.data(), buffer_.size());
-  if (got.error != 0) {
+  // At the start, a byte-order mark may come in pieces, as from a pipe.
+  std::size_t held = 0;
+  Transfer got{};
+  do {
+    got = read_descriptor(descriptor_, buffer_.data() + held, buffer_.size() - held);
+    held += got.bytes;
+  } while (at_start_ && got.bytes > 0 && got.error == 0 && !got.interrupted &&
+           could_become_a_mark(std::string_view(buffer_.data(), held)));
+  if (got.error != 0 || got.interrupted) {
     failed_ = true;
-    record_.note(Failed::reading, got.error);
+    record_.note(got.interrupted ? Failed::interrupted : Failed::reading, got.error);
   }
-  if (got.bytes == 0) {
-    return traits_type::eof();
+  std::size_t start = 0;
+  if (at_start_ && held > 0) {
+    at_start_ = false;
+    const std::string_view first(buffer_.data(), held);
+    if (first.starts_with(utf16_little_endian_mark) || first.starts_with(utf16_big_endian_mark)) {
+      failed_ = true;
+      record_.note(Failed::utf16_input, 0);
+      return traits_type::eof();
+    }
+    if (first.starts_with(utf8_mark)) {
+      start = utf8_mark.size();
+    }
   }
-  setg(buffer_.data(), buffer_.data(), buffer_.data() + got.bytes);
-  return traits_type::to_int_type(buffer_.front());
+  if (held == start) {
+    // Nothing after the mark yet: the input goes on unless the read ended it.
+    return held > 0 && !failed_ ? underflow() : traits_type::eof();
+  }
+  setg(buffer_.data(), buffer_.data() + start, buffer_.data() + held);
+  return traits_type::to_int_type(buffer_.at(start));
 }
 
 OutputBuffer::OutputBuffer(int descriptor, FailureRecord& record)

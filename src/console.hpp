@@ -16,6 +16,7 @@ namespace number_menu {
 struct Transfer {
   std::size_t bytes = 0;
   int error = 0;
+  bool interrupted = false;  // Ctrl+C or Ctrl+Break cancelled a read from a Windows console
 };
 
 // The platform's calls (console_posix.cpp, console_windows.cpp). An interrupted call is made
@@ -29,7 +30,8 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 void seek_back(int descriptor, std::size_t bytes);
 
 // Reads a descriptor; after a failure it reads nothing more and gives the end of the input, its
-// error noted in `record`.
+// error noted in `record`. A UTF-8 byte-order mark at the very start is skipped, and a UTF-16 one
+// refused there, as Windows tools write both; anywhere else they are bytes like any other.
 class InputBuffer final : public std::streambuf {
  public:
   InputBuffer(int descriptor, FailureRecord& record) : descriptor_(descriptor), record_(record) {}
@@ -45,6 +47,7 @@ class InputBuffer final : public std::streambuf {
   int descriptor_;
   FailureRecord& record_;
   bool failed_ = false;
+  bool at_start_ = true;
   std::array<char, 8192> buffer_{};
 };
 

@@ -1,15 +1,49 @@
 // The console's descriptors on Windows: the C runtime's, in text mode, so a line end is written
 // as CR LF and a Ctrl-Z byte ends redirected input, as every console program there does.
+#include "console_windows.hpp"
+
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "console.hpp"
 
 namespace number_menu {
 
 namespace {
+
+// What the control handler shares with the reads: whether Ctrl+C or Ctrl+Break came.
+volatile LONG control_event = 0;
+
+// Ctrl+C and Ctrl+Break are noted, and the read they cancel ends the run. With its input not a
+// console, nothing is cancelled, and the system's default ends the program at once.
+BOOL WINAPI note_control_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    return FALSE;
+  }
+  InterlockedExchange(&control_event, 1);
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 ? TRUE : FALSE;
+}
+
+bool control_event_within(std::chrono::milliseconds moment) {
+  const auto end = std::chrono::steady_clock::now() + moment;
+  while (InterlockedCompareExchange(&control_event, 0, 0) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      return false;
+    }
+    Sleep(1);
+  }
+  return true;
+}
+
+bool is_console(int descriptor) {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &mode) != 0;
+}
 
 // The runtime's calls take an unsigned int count.
 unsigned int chunk(std::size_t size) {
@@ -18,10 +52,28 @@ unsigned int chunk(std::size_t size) {
 
 }  // namespace
 
+bool control_event_came() {
+  return control_event_within(std::chrono::milliseconds(0));
+}
+
+bool read_was_interrupted(bool from_console, bool (*event_within)(std::chrono::milliseconds)) {
+  return from_console && event_within(control_event_moment);
+}
+
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
+  static const bool handled = SetConsoleCtrlHandler(note_control_event, TRUE) != 0;
+  static_cast<void>(handled);
+  const bool from_console = is_console(descriptor);
+  // Ctrl+C while the program wrote: the read it would have cancelled is not begun.
+  if (from_console && control_event_came()) {
+    return {0, 0, true};
+  }
   const int got = _read(descriptor, data, chunk(size));
   if (got < 0) {
     return {0, errno};
+  }
+  if (got == 0 && read_was_interrupted(from_console, control_event_within)) {
+    return {0, 0, true};
   }
   return {static_cast<std::size_t>(got), 0};
 }
@@ -31,7 +83,11 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size) {
   while (done < size) {
     const int wrote = _write(descriptor, data + done, chunk(size - done));
     if (wrote < 0) {
-      return {done, errno};
+      // The runtime calls a pipe whose reader has gone EINVAL; the system says what it was.
+      const int error = errno;
+      const unsigned long system_error = _doserrno;
+      const bool reader_gone = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE;
+      return {done, reader_gone ? EPIPE : error};
     }
     // Nothing moved and nothing said: tried again, it would spin.
     if (wrote == 0) {

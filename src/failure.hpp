@@ -8,11 +8,13 @@ enum class Failed {
   reading,           // standard input could not be read, a terminal that has gone included
   writing,           // standard output could not be written
   setting_terminal,  // the end-of-run wait could not set its terminal
+  utf16_input,       // standard input begins with a UTF-16 byte-order mark
+  interrupted,       // Ctrl+C or Ctrl+Break cancelled a read from a Windows console
 };
 
 struct Failure {
   Failed what = Failed::nothing;
-  int error = 0;  // the system's error number
+  int error = 0;  // the system's error number, where the system gave one
 };
 
 // Keeps the first failure noted: what follows from it, such as the line end written after a

@@ -216,4 +216,6 @@ void wait_for_key(int input, std::ostream& out, FailureRecord& record) {
   flush_text(out);
 }
 
+void keep_last_words_on_screen(bool /*pause_ran*/, Failed /*failed*/) {}
+
 }  // namespace number_menu

@@ -1,15 +1,65 @@
-// The end-of-run wait on Windows: the command interpreter's own pause.
-#include <cstdlib>
+// The end-of-run wait on Windows: the pause of the system's own command interpreter.
+#include <windows.h>
 
+#include <array>
+#include <cwchar>
+
+#include "console_windows.hpp"
 #include "key_wait.hpp"
 #include "text_output.hpp"
 
 namespace number_menu {
 
-void wait_for_key(int /*input*/, std::ostream& out, FailureRecord& /*record*/) {
+namespace {
+
+// cmd.exe from the system's folder, not the one COMSPEC names or the current folder holds, and
+// without the AutoRun commands a user may have set (/d). It shares the console, writes its own
+// prompt and waits for a key; its result does not matter.
+void pause() {
+  constexpr std::wstring_view name = L"\\cmd.exe";
+  std::array<wchar_t, MAX_PATH + 1> path{};
+  const UINT folder = GetSystemDirectoryW(path.data(), MAX_PATH);
+  if (folder == 0 || folder + name.size() >= path.size()) {
+    return;
+  }
+  std::wmemcpy(path.data() + folder, name.data(), name.size());
+  std::array<wchar_t, 20> command_line{L"cmd.exe /d /c pause"};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(path.data(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &process) != 0) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+}  // namespace
+
+bool keeps_window_open(unsigned long processes_on_console, bool pause_ran, bool interrupted) {
+  return processes_on_console == 1 && !pause_ran && !interrupted;
+}
+
+void wait_for_key(int /*input*/, std::ostream& out, FailureRecord& record) {
   if (flush_text(out)) {
-    // The command interpreter writes its own prompt and waits; its result does not matter.
-    static_cast<void>(std::system("pause"));  // NOLINT(cert-env33-c): the platform's own wait
+    pause();
+  }
+  // Ctrl+C or Ctrl+Break at the pause ends the run as at a prompt.
+  if (control_event_came()) {
+    record.note(Failed::interrupted, 0);
+  }
+}
+
+void keep_last_words_on_screen(bool pause_ran, Failed failed) {
+  std::array<DWORD, 2> processes{};
+  const DWORD count = GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size()));
+  if (keeps_window_open(count, pause_ran, failed == Failed::interrupted)) {
+    pause();
   }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "console.hpp"
+#include "key_wait.hpp"
 #include "menu.hpp"
 #include "text_output.hpp"
 
@@ -29,26 +31,19 @@ int write_texts(int descriptor, std::initializer_list<std::string_view> texts) {
   return record.first().error;
 }
 
-// A failed run says so in one line on standard error, as Unix tools do, with the system's reason.
-int report_failure(std::string_view what, int error) {
+// A failed run says so in one line on standard error, as Unix tools do, with the system's reason
+// where it gave one.
+void report_failure(std::string_view what, int error) {
   const std::string_view reason =
-      std::strerror(error);  // NOLINT(concurrency-mt-unsafe): one thread
-  write_texts(standard_error, {"number-menu: ", what, ": ", reason, "\n"});
-  return 1;
+      error != 0 ? std::strerror(error) : "";  // NOLINT(concurrency-mt-unsafe): one thread
+  write_texts(standard_error, {"number-menu: ", what, error != 0 ? ": " : "", reason, "\n"});
 }
-
-constexpr std::string_view cannot_write = "cannot write to standard output";
-// What each kind of failure says, in the order of number_menu::Failed.
-constexpr std::array<std::string_view, 4> failed_texts = {
-    "",
-    "cannot read standard input",
-    cannot_write,
-    "cannot set the terminal of standard input",
-};
 
 // The platform's own way of asking for help, the usage line that shows it, and where its users
 // find the manual.
 #ifdef _WIN32
+// STATUS_CONTROL_C_EXIT, as a program ended by Ctrl+C exits.
+constexpr int interrupted_status = static_cast<int>(0xC000013AU);
 bool is_platform_help(std::string_view argument) {
   return argument == "/?";
 }
@@ -56,6 +51,8 @@ constexpr std::string_view usage_line = "Usage: number-menu [--help | /? | --ver
 constexpr std::string_view manual_location =
     "The manual: README.txt, in the folder of number-menu.exe\n";
 #else
+// Ctrl-C is a signal here, and ends the program by it.
+constexpr int interrupted_status = 128 + SIGINT;
 bool is_platform_help(std::string_view /*argument*/) {
   return false;
 }
@@ -65,6 +62,26 @@ constexpr std::string_view manual_location =
     "The manual: man number-menu where it is installed; in a build folder,\n"
     "man ./number-menu.1; in the unpacked .tar.gz, man ./share/man/man1/number-menu.1.gz\n";
 #endif
+
+constexpr std::string_view cannot_write = "cannot write to standard output";
+constexpr int failed_status = 1;
+
+// What each kind of failure says, and the status it ends the run with, in the order of
+// number_menu::Failed. Ctrl+C says nothing, and ends the run as the platform's default would.
+struct Outcome {
+  std::string_view text;
+  int status;
+};
+constexpr std::array<Outcome, 6> outcomes = {{
+    {"", 0},
+    {"cannot read standard input", failed_status},
+    {cannot_write, failed_status},
+    {"cannot set the terminal of standard input", failed_status},
+    {"standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, Encoding UTF-8; "
+     "PowerShell: Out-File -Encoding utf8)",
+     failed_status},
+    {"", interrupted_status},
+}};
 
 constexpr std::string_view usage_text =
     "Answer questions about a whole number from a text menu: odd or even, positive or\n"
@@ -79,7 +96,11 @@ constexpr std::string_view usage_text =
 // --help and --version answer on standard output; like the dialogue's, their output must arrive.
 int answer(std::initializer_list<std::string_view> texts) {
   const int error = write_texts(standard_output, texts);
-  return error == 0 ? 0 : report_failure(cannot_write, error);
+  if (error != 0) {
+    report_failure(cannot_write, error);
+    return failed_status;
+  }
+  return 0;
 }
 
 // A misused command is refused before a byte is read, with status 2 as for every one.
@@ -120,10 +141,14 @@ int run_dialogue() {
     console.wait_for_key();
   }
   const number_menu::Failure& failure = console.failure();
-  if (failure.what == number_menu::Failed::nothing) {
-    return 0;
+  const Outcome& outcome = outcomes.at(static_cast<std::size_t>(failure.what));
+  if (!outcome.text.empty()) {
+    report_failure(outcome.text, failure.error);
   }
-  return report_failure(failed_texts.at(static_cast<std::size_t>(failure.what)), failure.error);
+  const bool pause_ran =
+      end == number_menu::RunEnd::exit_chosen && failure.what == number_menu::Failed::nothing;
+  number_menu::keep_last_words_on_screen(pause_ran, failure.what);
+  return outcome.status;
 }
 
 }  // namespace

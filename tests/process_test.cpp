@@ -1,7 +1,9 @@
 // The built program, run as a script would run it: redirected input, output to a file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,12 +27,27 @@ struct ProcessCase {
   bool exit_chosen;  // the run ends with choice 8, so the end-of-run wait follows
 };
 
+#ifdef _WIN32
+// Whether every line ends with CR LF, as Windows text does: no bare LF, no lone CR.
+bool only_crlf_line_ends(const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool cr_alone = text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
+    const bool lf_alone = text[at] == '\n' && (at == 0 || text[at - 1] != '\r');
+    if (cr_alone || lf_alone) {
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
 // The bytes as the menu wrote them, and what the platform added after choice 8.
 void expect_output(const ProgramRun& run, const std::string& expected, bool exit_chosen) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
 #ifdef _WIN32
+  EXPECT_TRUE(only_crlf_line_ends(run.out)) << run.out;
   const std::string out = without_carriage_returns(run.out);
   if (exit_chosen) {
     // The command interpreter's own pause prompt follows the menu's text.
@@ -140,9 +157,9 @@ const LostOutputCase lost_outputs[] = {
      {.out = StandardOutput::gone_reader, .sigpipe_ignored = true},
      "Broken pipe"},
 #else
-    // Without SIGPIPE, the write to a pipe without a reader fails; wine's C runtime calls the
-    // reason "Invalid argument".
-    {"GoneReader", {.out = StandardOutput::gone_reader}, ""},
+    // Without SIGPIPE, the write to a pipe without a reader fails, and is called so, whatever
+    // the C runtime makes of the system's reason.
+    {"GoneReader", {.out = StandardOutput::gone_reader}, "Broken pipe"},
 #endif
     {"Closed", {.out = StandardOutput::closed}, "Bad file descriptor"},
 };
@@ -321,6 +338,90 @@ const ProcessCase hostile_inputs[] = {
     {"EndsAtThePositionPrompt", "105 5\n", pass + "Enter position from (1 to 3): \n", false},
 };
 INSTANTIATE_TEST_SUITE_P(HostileInput, Process, testing::ValuesIn(hostile_inputs), NameOfCase());
+
+// Files that Windows tools write: a UTF-8 byte-order mark at the very start is skipped (Notepad's
+// "UTF-8 with BOM", PowerShell 5.1's -Encoding UTF8); anywhere else it is bytes like any other.
+// A Ctrl-Z byte ends redirected input on Windows, as text mode does; elsewhere it is a byte.
+const ProcessCase windows_files[] = {
+    {"Utf8ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "5 1 0 8",
+     pass + "The number is odd.\n" + pass, true},
+    {"Utf8ByteOrderMarkAlone", "\xEF\xBB\xBF", number_prompt + "\n", false},
+    {"Utf8ByteOrderMarkLater",
+     "5 1\n\xEF\xBB\xBF"
+     "0 8\n",
+     pass + "The number is odd.\n" + number_prompt + number_error + number_prompt + "\n", false},
+#ifdef _WIN32
+    {"CtrlZAtALineStart",
+     "42 1\n\x1a"
+     "5 2 0 8\n",
+     pass + "The number is even.\n" + number_prompt + "\n", false},
+    {"CtrlZInsideANumber",
+     "42 1\n1\x1a"
+     "2 1\n0 8\n",
+     pass + "The number is even.\n" + pass + "\n", false},
+#else
+    {"CtrlZAtALineStart",
+     "42 1\n\x1a"
+     "5 2 0 8\n",
+     pass + "The number is even.\n" + number_prompt + number_error + number_prompt + "\n", false},
+    {"CtrlZInsideANumber",
+     "42 1\n1\x1a"
+     "2 1\n0 8\n",
+     pass + "The number is even.\n" + pass + invalid_choice + pass, true},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, Process, testing::ValuesIn(windows_files), NameOfCase());
+
+// The wait after choice 8 is the system's own pause, however COMSPEC is set, and it reads
+// standard input: from a pipe that stays open, it waits for one more byte or the pipe's end.
+TEST(WindowsPause, IsTheSystemsOwnAndWaitsOnAnOpenPipe) {
+#ifndef _WIN32
+  GTEST_SKIP() << "the wait is the command interpreter's pause on Windows only";
+#else
+  const char* const comspec = std::getenv("COMSPEC");
+  const std::string saved = comspec != nullptr ? comspec : "";
+  _putenv_s("COMSPEC", "C:\\nowhere\\cmd.exe");
+  const ProgramRun run = run_number_menu(
+      "0 8\n",
+      {.in = StandardInput::open_pipe, .input_held_open = std::chrono::milliseconds(1000)});
+  _putenv_s("COMSPEC", saved.c_str());
+  EXPECT_TRUE(run.outlived_open_input) << "the pause did not wait";
+  expect_output(run, pass, true);
+#endif
+}
+
+struct Utf16Case {
+  std::string name;
+  std::string input;
+};
+
+class Utf16Input : public testing::TestWithParam<Utf16Case> {};
+
+// PowerShell 5.1's > and Out-File write UTF-16: refused before any answer, with one line that says
+// how to save it instead.
+TEST_P(Utf16Input, IsRefusedWithOneLine) {
+  const ProgramRun run = run_number_menu(GetParam().input);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(without_carriage_returns(run.out), number_prompt + "\n");
+  EXPECT_EQ(without_carriage_returns(run.err),
+            "number-menu: standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, "
+            "Encoding UTF-8; PowerShell: Out-File -Encoding utf8)\n");
+}
+
+const Utf16Case utf16_inputs[] = {
+    {"LittleEndian",
+     "\xFF\xFE"
+     "5\0 \0"
+     "8\0\r\0\n\0"s},
+    {"BigEndian",
+     "\xFE\xFF\0"
+     "5\0 \0"
+     "8\0\r\0\n"s},
+};
+INSTANTIATE_TEST_SUITE_P(ByteOrderMark, Utf16Input, testing::ValuesIn(utf16_inputs), NameOfCase());
 
 // Long lines are read as a stream: memory stays flat however long the line.
 TEST(Process, PeakMemoryDoesNotGrowWithTheInput) {

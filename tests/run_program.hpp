@@ -57,6 +57,9 @@ struct RunSetup {
   StandardOutput out = StandardOutput::file;
   bool sigpipe_ignored = false;  // started as some launchers and services start programs
   std::string faults = {};       // the faulty twin's plan (faulty_calls.cpp); empty: the program
+  // With an open pipe for input: closed after this long if the program still runs (Windows);
+  // 0: only once it has ended.
+  std::chrono::milliseconds input_held_open{0};
 };
 
 struct ProgramRun {
@@ -66,8 +69,9 @@ struct ProgramRun {
   bool timed_out = false;  // still running at the deadline, so it was killed
   std::string out;         // what it wrote, when its output went to a file
   std::string err;
-  std::string input_left;         // with a shared input file: what the next reader of it gets
-  double processor_seconds = -1;  // user and system time, where the system tells it (POSIX)
+  std::string input_left;            // with a shared input file: what the next reader of it gets
+  double processor_seconds = -1;     // user and system time, where the system tells it (POSIX)
+  bool outlived_open_input = false;  // still running when the held-open input was closed
 };
 
 // A setup the platform cannot give leaves the run not started (`exited` false).

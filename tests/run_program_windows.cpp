@@ -37,7 +37,8 @@ void close_handle(HANDLE handle) {
 // ones given here. /dev/full and an input pipe left open have no counterpart in these tests.
 ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   ProgramRun run;
-  if (setup.in != StandardInput::file && setup.in != StandardInput::closed) {
+  if (setup.in != StandardInput::file && setup.in != StandardInput::closed &&
+      setup.in != StandardInput::open_pipe) {
     return run;
   }
   if (setup.out == StandardOutput::full_device || setup.out == StandardOutput::sealed ||
@@ -49,8 +50,18 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   write_file(files.in, input);
   HANDLE in = nullptr;
   HANDLE out = nullptr;
+  HANDLE feed = nullptr;  // the input pipe's writing end, held open here
   if (setup.in == StandardInput::file) {
     in = inheritable(files.in, GENERIC_READ, OPEN_EXISTING);
+  } else if (setup.in == StandardInput::open_pipe) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    // Large enough for every input the tests hold open, so writing it all first cannot block.
+    if (CreatePipe(&in, &feed, &inherit, 65536) == 0) {
+      return run;
+    }
+    SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+    DWORD wrote = 0;
+    WriteFile(feed, input.data(), static_cast<DWORD>(input.size()), &wrote, nullptr);
   }
   if (setup.out == StandardOutput::file) {
     out = inheritable(files.out, GENERIC_WRITE, CREATE_ALWAYS);
@@ -82,7 +93,14 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   close_handle(out);
   close_handle(err);
   if (!started) {
+    close_handle(feed);
     return run;
+  }
+  if (feed != nullptr && setup.input_held_open.count() > 0) {
+    const auto held = static_cast<DWORD>(setup.input_held_open.count());
+    run.outlived_open_input = WaitForSingleObject(process.hProcess, held) == WAIT_TIMEOUT;
+    close_handle(feed);
+    feed = nullptr;
   }
   const auto limit = static_cast<DWORD>(std::chrono::milliseconds(deadline).count());
   if (WaitForSingleObject(process.hProcess, limit) != WAIT_OBJECT_0) {
@@ -95,6 +113,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     run.exited = true;
     run.exit_code = static_cast<int>(code);
   }
+  close_handle(feed);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   run.out = read_file(files.out);
