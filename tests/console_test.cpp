@@ -258,6 +258,52 @@ const FullBufferCase full_buffers[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Puts, FullBufferFails, testing::ValuesIn(full_buffers), NameOfCase());
 
+struct MarkInPiecesCase {
+  std::string name;
+  std::vector<std::string> pieces;  // each one read on its own, as a pipe may hand them out
+  std::string read;                 // what the dialogue gets
+  Failed failed;
+};
+
+class MarkInPieces : public testing::TestWithParam<MarkInPiecesCase> {};
+
+// A byte-order mark is told whole however the input arrives: a UTF-8 one skipped, a UTF-16 one
+// refused, and the bytes of one that turns out to be none kept.
+TEST_P(MarkInPieces, IsToldWhole) {
+#if !NUMBER_MENU_HAVE_SEQPACKET
+  GTEST_SKIP() << "no sockets that keep the bounds of each write here";
+#else
+  const MarkInPiecesCase& c = GetParam();
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  for (const std::string& piece : c.pieces) {
+    ASSERT_EQ(send(ends[1], piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
+  }
+  shutdown(ends[1], SHUT_WR);
+  number_menu::FailureRecord record;
+  number_menu::InputBuffer buffer(ends[0], record);
+  std::istream in(&buffer);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.read);
+  EXPECT_EQ(record.first().what, c.failed);
+  close(ends[0]);
+  close(ends[1]);
+#endif
+}
+
+const MarkInPiecesCase marks_in_pieces[] = {
+    {"Utf8ByteByByte", {"\xEF", "\xBB", "\xBF", "5 8"}, "5 8", Failed::nothing},
+    {"Utf8ThenNothingYet", {"\xEF\xBB\xBF", "5 8"}, "5 8", Failed::nothing},
+    {"Utf16ByteByByte", {"\xFF", "\xFE", "5"}, "", Failed::utf16_input},
+    {"NoMarkAfterAll",
+     {"\xEF", "\xBB", "x\n"},
+     "\xEF\xBB"
+     "x\n",
+     Failed::nothing},
+    {"EndsInsideAMark", {"\xEF\xBB"}, "\xEF\xBB", Failed::nothing},
+};
+INSTANTIATE_TEST_SUITE_P(ByteOrderMark, MarkInPieces, testing::ValuesIn(marks_in_pieces),
+                         NameOfCase());
+
 // What was read ahead and not used goes back to the file, however many refills there were.
 TEST(InputBuffer, GivesBackWhatItDidNotUse) {
   const std::string text = std::string(20000, 'a') + "used|left for the next reader";
