@@ -47,7 +47,8 @@ constexpr int interrupted_status = static_cast<int>(0xC000013AU);
 bool is_platform_help(std::string_view argument) {
   return argument == "/?";
 }
-constexpr std::string_view usage_line = "Usage: number-menu [--help | /? | --version]\n";
+constexpr std::string_view usage_line = "Usage: number-menu [-h | --help | /? | --version]\n";
+constexpr std::string_view end_of_input = "Ctrl-Z then Enter at the start of a line.\n\n";
 constexpr std::string_view manual_location =
     "The manual: README.txt, in the folder of number-menu.exe\n";
 #else
@@ -56,7 +57,8 @@ constexpr int interrupted_status = 128 + SIGINT;
 bool is_platform_help(std::string_view /*argument*/) {
   return false;
 }
-constexpr std::string_view usage_line = "Usage: number-menu [--help | --version]\n";
+constexpr std::string_view usage_line = "Usage: number-menu [-h | --help | --version]\n";
+constexpr std::string_view end_of_input = "Ctrl-D at the start of a line.\n\n";
 // Installed, the page is on man's path; elsewhere it is a file beside the program's folder.
 constexpr std::string_view manual_location =
     "The manual: man number-menu where it is installed; in a build folder,\n"
@@ -89,9 +91,10 @@ constexpr std::string_view usage_text =
     "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
     "standard input and standard output.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
     "\n";
+constexpr std::string_view leaving = "To leave, choose 8 (Exit), or end the input with\n";
 
 // --help and --version answer on standard output; like the dialogue's, their output must arrive.
 int answer(std::initializer_list<std::string_view> texts) {
@@ -111,7 +114,7 @@ int refuse(std::string_view what, std::string_view argument = {}, std::string_vi
 }
 
 bool is_help(std::string_view argument) {
-  return argument == "--help" || is_platform_help(argument);
+  return argument == "-h" || argument == "--help" || is_platform_help(argument);
 }
 
 // One argument, --help or --version. An unknown one is named first; then, known ones being only
@@ -127,8 +130,9 @@ int answer_arguments(std::span<char*> arguments) {
   if (given.size() > 1) {
     return refuse("too many arguments");
   }
-  return is_help(given.front()) ? answer({usage_line, usage_text, manual_location})
-                                : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
+  return is_help(given.front())
+             ? answer({usage_line, usage_text, leaving, end_of_input, manual_location})
+             : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
 }
 
 // The dialogue on the console, then the wait after Exit; the first failure is reported, once,
