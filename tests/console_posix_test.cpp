@@ -9,6 +9,7 @@
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
+#include "faulty_plan.hpp"
 #include "menu_texts.hpp"
 #include "run_program.hpp"
 
@@ -16,26 +17,8 @@ namespace {
 
 using namespace menu_texts;
 using case_table::NameOfCase;
+using namespace faulty_plan;
 using case_table::operator<<;
-
-// The entries of a plan (faulty_calls.cpp): CALL on DESCRIPTOR fails with an error, moves at
-// most some bytes, or is the system's.
-std::string fail(const std::string& call, int descriptor, int error) {
-  return call + ":" + std::to_string(descriptor) + ":e" + std::to_string(error);
-}
-std::string at_most(const std::string& call, int descriptor, int bytes) {
-  return call + ":" + std::to_string(descriptor) + ":n" + std::to_string(bytes);
-}
-std::string as_asked(const std::string& call, int descriptor) {
-  return call + ":" + std::to_string(descriptor) + ":p";
-}
-std::string plan(std::initializer_list<std::string> entries) {
-  std::string joined;
-  for (const std::string& entry : entries) {
-    joined += (joined.empty() ? "" : ",") + entry;
-  }
-  return joined;
-}
 
 std::string line(const std::string& what, int error) {
   return "number-menu: " + what + ": " + std::strerror(error) + "\n";

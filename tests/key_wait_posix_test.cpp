@@ -10,12 +10,14 @@
 #include <thread>
 
 #include "case_table.hpp"
+#include "faulty_plan.hpp"
 #include "terminal_run.hpp"
 #include "terminal_steps.hpp"
 
 namespace {
 
 using case_table::NameOfCase;
+using namespace faulty_plan;
 using case_table::operator<<;
 using namespace terminal_run;
 using namespace terminal_steps;
@@ -61,28 +63,32 @@ TEST_P(FaultAtTheWait, EndsAsTheUserShouldSee) {
 }
 
 // The dialogue's one read takes "5 8"; the calls after it are the wait's.
-const std::string dialogue_read = "read:0:p,";
+const std::string dialogue_read = as_asked("read", 0);
 
 const WaitFaultCase wait_faults[] = {
-    {"WaitForTheKeyFails", "pselect:0:e12", "", true, 1,
+    {"WaitForTheKeyFails", fail("pselect", 0, ENOMEM), "", true, 1,
      line("cannot read standard input", ENOMEM)},
-    {"ReadFailsAfterReadiness", dialogue_read + "read:0:e5", "k", true, 1,
+    {"ReadFailsAfterReadiness", plan({dialogue_read, fail("read", 0, EIO)}), "k", true, 1,
      line("cannot read standard input", EIO), "k"},
     // A signal between the two: the wait goes on, and the key is still there.
-    {"ReadInterruptedAfterReadiness", dialogue_read + "read:0:e4", "k", true, 0, ""},
+    {"ReadInterruptedAfterReadiness", plan({dialogue_read, fail("read", 0, EINTR)}), "k", true, 0,
+     ""},
     // Another reader took the byte first: the wait goes on.
-    {"ReadWouldBlockAfterReadiness", dialogue_read + "read:0:e11", "k", true, 0, ""},
+    {"ReadWouldBlockAfterReadiness", plan({dialogue_read, fail("read", 0, EAGAIN)}), "k", true, 0,
+     ""},
     // The key was pressed: a failure while its rest is dropped leaves that rest for the next.
-    {"DropFails", dialogue_read + "read:0:p,read:0:e5", "\x1b[A", true, 0, "", "[A"},
-    {"SettingRefused", "tcsetattr:0:e22", "", false, 1,
+    {"DropFails", plan({dialogue_read, as_asked("read", 0), fail("read", 0, EIO)}), "\x1b[A", true,
+     0, "", "[A"},
+    {"SettingRefused", fail("tcsetattr", 0, EINVAL), "", false, 1,
      line("cannot set the terminal of standard input", EINVAL)},
     // Refused because the terminal has gone, as the look after the refusal tells: the input's.
-    {"SettingRefusedByATerminalGone", "tcgetattr:0:p,tcsetattr:0:e5,tcgetattr:0:e5", "", false, 1,
-     line("cannot read standard input", EIO)},
+    {"SettingRefusedByATerminalGone",
+     plan({as_asked("tcgetattr", 0), fail("tcsetattr", 0, EIO), fail("tcgetattr", 0, EIO)}), "",
+     false, 1, line("cannot read standard input", EIO)},
     // Only a terminal that has gone refuses its settings with EIO; any other refusal (a block
     // device's, /dev/random's) means there is no terminal to wait on, and the run ends at once.
-    {"NoTerminalOfAnotherKind", "tcgetattr:0:e22", "", false, 0, ""},
-    {"TerminalGoneAtTheFirstLook", "tcgetattr:0:e5", "", false, 1,
+    {"NoTerminalOfAnotherKind", fail("tcgetattr", 0, EINVAL), "", false, 0, ""},
+    {"TerminalGoneAtTheFirstLook", fail("tcgetattr", 0, EIO), "", false, 1,
      line("cannot read standard input", EIO)},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, FaultAtTheWait, testing::ValuesIn(wait_faults), NameOfCase());
