@@ -1,5 +1,7 @@
 #include "console.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -15,12 +17,11 @@ constexpr std::string_view utf16_big_endian_mark = "\xFE\xFF";
 
 // Whether the first bytes read could still turn out to be a byte-order mark, with more of them.
 bool could_become_a_mark(std::string_view first) {
-  for (const std::string_view mark : {utf8_mark, utf16_little_endian_mark, utf16_big_endian_mark}) {
-    if (first.size() < mark.size() && mark.starts_with(first)) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<std::string_view, 3> marks = {utf8_mark, utf16_little_endian_mark,
+                                                     utf16_big_endian_mark};
+  return std::ranges::any_of(marks, [first](std::string_view mark) {
+    return first.size() < mark.size() && mark.starts_with(first);
+  });
 }
 
 }  // namespace

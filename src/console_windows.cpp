@@ -42,7 +42,10 @@ bool control_event_within(std::chrono::milliseconds moment) {
 
 bool is_console(int descriptor) {
   DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &mode) != 0;
+  // The runtime gives a descriptor's handle as an integer.
+  auto* const handle =
+      reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));  // NOLINT(performance-no-int-to-ptr)
+  return GetConsoleMode(handle, &mode) != 0;
 }
 
 // The runtime's calls take an unsigned int count.
