@@ -20,9 +20,6 @@ using case_table::NameOfCase;
 using namespace faulty_plan;
 using case_table::operator<<;
 
-std::string line(const std::string& what, int error) {
-  return "number-menu: " + what + ": " + std::strerror(error) + "\n";
-}
 const std::string cannot_read = "cannot read standard input";
 const std::string cannot_write = "cannot write to standard output";
 

@@ -2,6 +2,7 @@
 
 // The plans of the faulty twin of the program (faulty_calls.cpp), written with this system's own
 // error numbers, which differ between architectures. POSIX only.
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -25,6 +26,11 @@ inline std::string plan(std::initializer_list<std::string> entries) {
     joined += (joined.empty() ? "" : ",") + entry;
   }
   return joined;
+}
+
+// The one line on standard error that a failure of `what` gives.
+inline std::string line(const std::string& what, int error) {
+  return "number-menu: " + what + ": " + std::strerror(error) + "\n";
 }
 
 }  // namespace faulty_plan

@@ -22,10 +22,6 @@ using case_table::operator<<;
 using namespace terminal_run;
 using namespace terminal_steps;
 
-std::string line(const std::string& what, int error) {
-  return "number-menu: " + what + ": " + std::strerror(error) + "\n";
-}
-
 struct WaitFaultCase {
   std::string name;
   std::string faults;  // the plan, for standard input's calls: see faulty_calls.cpp
