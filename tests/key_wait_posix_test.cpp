@@ -75,6 +75,9 @@ const WaitFaultCase wait_faults[] = {
     // The key was pressed: a failure while its rest is dropped leaves that rest for the next.
     {"DropFails", plan({dialogue_read, as_asked("read", 0), fail("read", 0, EIO)}), "\x1b[A", true,
      0, "", "[A"},
+    // A signal while the terminal was set, the stop for setting it from the background, say:
+    // set again.
+    {"SettingInterrupted", fail("tcsetattr", 0, EINTR), "k", true, 0, ""},
     {"SettingRefused", fail("tcsetattr", 0, EINVAL), "", false, 1,
      line("cannot set the terminal of standard input", EINVAL)},
     // Refused because the terminal has gone, as the look after the refusal tells: the input's.
