@@ -19,7 +19,7 @@ constexpr std::string_view utf16_big_endian_mark = "\xFE\xFF";
 bool could_become_a_mark(std::string_view first) {
   constexpr std::array<std::string_view, 3> marks = {utf8_mark, utf16_little_endian_mark,
                                                      utf16_big_endian_mark};
-  return std::ranges::any_of(marks, [first](std::string_view mark) {
+  return std::any_of(marks.begin(), marks.end(), [first](std::string_view mark) {
     return first.size() < mark.size() && mark.starts_with(first);
   });
 }
