@@ -81,7 +81,6 @@ ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value
   }
   // An input that has ended stays ended: a terminal is not asked again after its Ctrl-D.
   if (!in.good()) {
-    in.setstate(std::ios::failbit);
     return ReadStatus::stopped;
   }
   in >> std::ws;

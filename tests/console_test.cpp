@@ -300,6 +300,8 @@ const MarkInPiecesCase marks_in_pieces[] = {
      "x\n",
      Failed::nothing},
     {"EndsInsideAMark", {"\xEF\xBB"}, "\xEF\xBB", Failed::nothing},
+    // Only at the very start: after a first byte alone, a mark is bytes like any other.
+    {"MarkAfterAFirstByte", {"7", "\xEF\xBB\xBF 8"}, "7\xEF\xBB\xBF 8", Failed::nothing},
 };
 INSTANTIATE_TEST_SUITE_P(ByteOrderMark, MarkInPieces, testing::ValuesIn(marks_in_pieces),
                          NameOfCase());
