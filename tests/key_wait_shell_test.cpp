@@ -309,8 +309,9 @@ TEST_P(SoonAfterTheWrapper, GivesTheShellItsSettingsBackAndGoes) {
   } else {
     dash_.terminal().type(c.typed);
   }
-  EXPECT_TRUE(settings_back_within(std::chrono::seconds(2))) << "line mode and echo not back";
-  EXPECT_TRUE(gone_within(std::chrono::seconds(2))) << "the program is still there";
+  // Within the second the wait takes to look, and then some for a busy machine.
+  EXPECT_TRUE(settings_back_within(std::chrono::seconds(3))) << "line mode and echo not back";
+  EXPECT_TRUE(gone_within(deadline)) << "the program is still there";
 }
 
 const AfterTheWrapperCase soon_after[] = {
@@ -320,11 +321,15 @@ const AfterTheWrapperCase soon_after[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Dash, SoonAfterTheWrapper, testing::ValuesIn(soon_after), NameOfCase());
 
-// Settings the shell made before the wait noticed are the shell's, and stay.
+// Settings that another program made before the wait noticed are not the wait's own, and stay.
+// They are set from here, as `stty` in another window would: a line typed at the shell would
+// wake the wait at once, racing the shell's own command.
 TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {
   kill_the_wrapper();
-  at_ = dash_.run("stty icanon echo -isig", at_);
-  ASSERT_NE(at_, std::string::npos) << dash_.terminal().screen();
+  termios changed = dash_.terminal().settings();
+  changed.c_lflag |= ICANON | ECHO;
+  changed.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  dash_.terminal().set_settings(changed);
   expect_the_program_ended();
   const termios now = dash_.terminal().settings();
   EXPECT_EQ(now.c_lflag & ISIG, 0U) << "the wait put its own settings over the shell's";
