@@ -1,7 +1,6 @@
 #include "actions.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string_view>
@@ -85,15 +84,9 @@ void print_square_root(std::ostream& out, std::int32_t number) {
     put_text(out, "nan");
     return;
   }
-  // A stream's default notation: general, six significant digits, no trailing zeros, and never
+  // The stream's default notation: general, six significant digits, no trailing zeros, and never
   // an exponent, as every root is below 2^16.
-  constexpr int significant_digits = 6;
-  std::array<char, 16> text{};
-  const char* const end =
-      std::to_chars(text.data(), text.data() + text.size(), std::sqrt(static_cast<double>(number)),
-                    std::chars_format::general, significant_digits)
-          .ptr;
-  put_text(out, std::string_view(text.data(), end));
+  out << std::sqrt(static_cast<double>(number));
 }
 
 void print_digit_count(std::ostream& out, std::int32_t number) {

@@ -19,19 +19,21 @@ struct Transfer {
   bool interrupted = false;  // Ctrl+C or Ctrl+Break cancelled a read from a Windows console
 };
 
-// The platform's calls (console_posix.cpp, console_windows.cpp). An interrupted call is made
-// again, and a descriptor left non-blocking is waited on until it is ready.
-// Reads at most `size` bytes; 0 bytes and no error is the end of the input. A terminal that has
-// gone (hung up) reads as ended too, but gives its error.
+// The platform's calls (console_posix.cpp, console_windows.cpp).
+// Reads at most `size` bytes; 0 bytes and no error is the end of the input. On POSIX an
+// interrupted call is made again, a descriptor left non-blocking is waited on until it is ready,
+// and a terminal that has gone (hung up) gives its error; on Windows a console read that Ctrl+C
+// or Ctrl+Break cancelled is `interrupted`.
 Transfer read_descriptor(int descriptor, char* data, std::size_t size);
 // Writes all `size` bytes, or stops at the first error.
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
 void seek_back(int descriptor, std::size_t bytes);
 
-// Reads a descriptor; after a failure it reads nothing more and gives the end of the input, its
-// error noted in `record`. A UTF-8 byte-order mark at the very start is skipped, and a UTF-16 one
-// refused there, as Windows tools write both; anywhere else they are bytes like any other.
+// Reads a descriptor; after a failure it reads nothing more, gives the end of the input and says
+// that nothing more can come (in_avail of -1), its error noted in `record`. A UTF-8 byte-order
+// mark at the very start is skipped, and a UTF-16 one refused there, as Windows tools write both;
+// anywhere else they are bytes like any other.
 class InputBuffer final : public std::streambuf {
  public:
   InputBuffer(int descriptor, FailureRecord& record) : descriptor_(descriptor), record_(record) {}
@@ -42,34 +44,33 @@ class InputBuffer final : public std::streambuf {
 
  protected:
   int_type underflow() override;
+  std::streamsize showmanyc() override;
 
  private:
   int descriptor_;
   FailureRecord& record_;
-  bool failed_ = false;
+  bool stopped_ = false;  // by a failure: nothing more is read
   bool at_start_ = true;
   std::array<char, 8192> buffer_{};
 };
 
-// Writes a descriptor; after a failure it writes nothing more, its error noted in `record`.
+// Writes a descriptor; after a failure it writes nothing more and takes nothing more, its error
+// noted in `record`.
 class OutputBuffer final : public std::streambuf {
  public:
   OutputBuffer(int descriptor, FailureRecord& record);
 
  protected:
   int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char_type* data, std::streamsize size) override;
   int sync() override;
 
  private:
   // Writes out what the buffer holds; false once any write has failed.
   bool write_held();
-  // Writes `size` bytes from `data`, noting a failure; false once any write has failed.
-  bool write_out(const char* data, std::size_t size);
 
   int descriptor_;
   FailureRecord& record_;
-  bool failed_ = false;
+  bool stopped_ = false;  // by a failure: nothing more is written
   std::array<char, 8192> buffer_{};
 };
 

@@ -1,11 +1,8 @@
 #include "integer_read.hpp"
 
-#include <array>
-#include <charconv>
-#include <cstddef>
+#include <algorithm>
 #include <limits>
 #include <streambuf>
-#include <system_error>
 
 #include "text_output.hpp"
 
@@ -19,59 +16,15 @@ constexpr bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-// A number's sign and digits, taken as the formatted read takes them, into a buffer of their own:
-// the formatted read of some C++ libraries (libc++'s) keeps every digit in memory before it
-// converts them, so a line of a million digits would take megabytes. Leading zeros add nothing,
-// and digits past the longest number in range are consumed and dropped: it is out of range then.
-class Token {
- public:
-  explicit Token(std::istream& in) {
-    std::streambuf& from = *in.rdbuf();
-    int c = from.sgetc();
-    if (c == '-') {
-      keep(c);
-    }
-    if (c == '-' || c == '+') {
-      c = from.snextc();
-    }
-    if (c == '0') {
-      keep(c);
-      while (c == '0') {
-        c = from.snextc();
-      }
-    }
-    for (; is_digit(c); c = from.snextc()) {
-      keep(c);
-    }
-    if (traits::eq_int_type(c, traits::eof())) {
-      in.setstate(std::ios::eofbit);
-    }
-  }
+// A number's magnitude stops growing just past the range, so however many digits follow it stays
+// out of range, and no digit needs to be kept.
+constexpr std::int64_t past_the_range = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
 
-  // The value, when the token is one in range.
-  bool convert(std::int32_t& value) const {
-    if (too_long_) {
-      return false;
-    }
-    const char* const end = text_.data() + size_;
-    const std::from_chars_result result = std::from_chars(text_.data(), end, value);
-    return result.ec == std::errc{} && result.ptr == end;
-  }
-
- private:
-  void keep(int c) {
-    if (size_ < text_.size()) {
-      text_.at(size_++) = traits::to_char_type(c);
-    } else {
-      too_long_ = true;
-    }
-  }
-
-  // A minus sign, a zero, the ten digits of the longest number in range, and one more.
-  std::array<char, 13> text_{};
-  std::size_t size_ = 0;
-  bool too_long_ = false;
-};
+// Whether the input cannot give another byte: a buffer says so (in_avail of -1) once it has
+// failed. An input that only ended may go on, as a terminal does after Ctrl-D.
+bool has_failed(std::istream& in) {
+  return in.rdbuf()->in_avail() == -1;
+}
 
 }  // namespace
 
@@ -84,18 +37,38 @@ ReadStatus read_integer(std::istream& in, std::ostream& out, std::int32_t& value
     return ReadStatus::stopped;
   }
   in >> std::ws;
-  if (in.peek() == traits::eof()) {
+  if (traits::eq_int_type(in.peek(), traits::eof())) {
     return ReadStatus::stopped;
   }
-  // A failed read stores nothing.
-  std::int32_t read_value = 0;
-  if (Token(in).convert(read_value)) {
-    value = read_value;
+  std::streambuf& from = *in.rdbuf();
+  int c = from.sgetc();
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') {
+    c = from.snextc();
+  }
+  bool any_digit = false;
+  std::int64_t magnitude = 0;
+  for (; is_digit(c); c = from.snextc()) {
+    any_digit = true;
+    magnitude = std::min(magnitude * 10 + (c - '0'), past_the_range);
+  }
+  if (traits::eq_int_type(c, traits::eof())) {
+    in.setstate(std::ios::eofbit);
+    // The bytes before a failure are no number: the next one might have been a digit.
+    if (has_failed(in)) {
+      return ReadStatus::stopped;
+    }
+  }
+  const std::int64_t read_value = negative ? -magnitude : magnitude;
+  if (any_digit && read_value >= std::numeric_limits<std::int32_t>::min() &&
+      read_value <= std::numeric_limits<std::int32_t>::max()) {
+    value = static_cast<std::int32_t>(read_value);
     return ReadStatus::value;
   }
-  // The rest of the line goes with it, so the next read starts afresh.
+  // A failed read stores nothing, and the rest of the line goes with it, so the next read starts
+  // afresh; unless the input failed within that line, when nothing is answered.
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  return ReadStatus::invalid;
+  return has_failed(in) ? ReadStatus::stopped : ReadStatus::invalid;
 }
 
 }  // namespace number_menu

@@ -36,9 +36,9 @@ timespec timespec_of(std::chrono::nanoseconds time) {
 // What waiting for the first byte of a key press came to.
 enum class FirstByte {
   key,
-  ended,   // the end of the input
-  failed,  // the terminal cannot be read, a hang-up's included
-  again,   // a signal came, or the process group lost the terminal: the wait begins again
+  ended,       // the end of the input
+  unreadable,  // the terminal cannot be read, a hang-up's included
+  again,       // a signal came, or the process group lost the terminal: the wait begins again
 };
 
 struct FirstByteRead {
@@ -54,7 +54,7 @@ FirstByteRead read_first_byte(int input, const sigset_t& waiting_mask) {
       return {FirstByte::again};
     }
     if (readiness.error != 0) {
-      return {FirstByte::failed, readiness.error};
+      return {FirstByte::unreadable, readiness.error};
     }
     if (!readiness.ready) {
       if (in_background()) {
@@ -69,7 +69,8 @@ FirstByteRead read_first_byte(int input, const sigset_t& waiting_mask) {
     }
     if (got == 0) {
       const int error = error_after_end(input);
-      return error == 0 ? FirstByteRead{FirstByte::ended} : FirstByteRead{FirstByte::failed, error};
+      return error == 0 ? FirstByteRead{FirstByte::ended}
+                        : FirstByteRead{FirstByte::unreadable, error};
     }
     const int error = errno;
     if (error == EINTR) {
@@ -77,7 +78,7 @@ FirstByteRead read_first_byte(int input, const sigset_t& waiting_mask) {
     }
     // A terminal left non-blocking reports a byte that another reader took first.
     if (!would_block(error)) {
-      return {FirstByte::failed, error};
+      return {FirstByte::unreadable, error};
     }
   }
 }
@@ -179,7 +180,7 @@ Failure wait_until_key(int input, std::ostream& out, SignalGuard& guard, Prompt&
       case FirstByte::key:
       case FirstByte::ended:
         return {};
-      case FirstByte::failed:
+      case FirstByte::unreadable:
         return {Failed::reading, got.error};
       case FirstByte::again:
         break;

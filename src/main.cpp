@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
@@ -66,24 +65,40 @@ constexpr std::string_view manual_location =
 #endif
 
 constexpr std::string_view cannot_write = "cannot write to standard output";
-constexpr int failed_status = 1;
+constexpr int failure_status = 1;
 
-// What each kind of failure says, and the status it ends the run with, in the order of
-// number_menu::Failed. Ctrl+C says nothing, and ends the run as the platform's default would.
+// What a failure says, and the status it ends the run with.
 struct Outcome {
   std::string_view text;
   int status;
 };
-constexpr std::array<Outcome, 6> outcomes = {{
-    {"", 0},
-    {"cannot read standard input", failed_status},
-    {cannot_write, failed_status},
-    {"cannot set the terminal of standard input", failed_status},
-    {"standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, Encoding UTF-8; "
-     "PowerShell: Out-File -Encoding utf8)",
-     failed_status},
-    {"", interrupted_status},
-}};
+Outcome outcome_of(number_menu::Failed failed) {
+  using number_menu::Failed;
+  Outcome outcome{"", failure_status};
+  switch (failed) {
+    // Nothing to say: the run went well, or Ctrl+C asked for its end, which ends it as the
+    // platform's default would.
+    case Failed::nothing:
+    case Failed::interrupted:
+      outcome.status = failed == Failed::interrupted ? interrupted_status : 0;
+      break;
+    case Failed::reading:
+      outcome.text = "cannot read standard input";
+      break;
+    case Failed::writing:
+      outcome.text = cannot_write;
+      break;
+    case Failed::setting_terminal:
+      outcome.text = "cannot set the terminal of standard input";
+      break;
+    case Failed::utf16_input:
+      outcome.text =
+          "standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, Encoding UTF-8; "
+          "PowerShell: Out-File -Encoding utf8)";
+      break;
+  }
+  return outcome;
+}
 
 constexpr std::string_view usage_text =
     "Answer questions about a whole number from a text menu: odd or even, positive or\n"
@@ -101,7 +116,7 @@ int answer(std::initializer_list<std::string_view> texts) {
   const int error = write_texts(standard_output, texts);
   if (error != 0) {
     report_failure(cannot_write, error);
-    return failed_status;
+    return failure_status;
   }
   return 0;
 }
@@ -145,7 +160,7 @@ int run_dialogue() {
     console.wait_for_key();
   }
   const number_menu::Failure& failure = console.failure();
-  const Outcome& outcome = outcomes.at(static_cast<std::size_t>(failure.what));
+  const Outcome outcome = outcome_of(failure.what);
   if (!outcome.text.empty()) {
     report_failure(outcome.text, failure.error);
   }

@@ -1,7 +1,5 @@
 #include "menu.hpp"
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,40 +11,18 @@ namespace number_menu {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> menu_lines = {
-    "1) Is the number odd or even? \n",
-    "2) Is the number positive or negative? \n",
-    "3) What is the square root of the number? \n",
-    "4) Count number of digits \n",
-    "5) Get digit at a specific position \n",
-    "6) Generate addition table \n",
-    "7) Generate multiplication table \n",
-    "8) Exit \n\n",
-};
-constexpr std::string_view choice_prompt = "Enter a menu choice: ";
+// The menu and the prompt under it, written as one block.
+constexpr std::string_view menu_block =
+    "1) Is the number odd or even? \n"
+    "2) Is the number positive or negative? \n"
+    "3) What is the square root of the number? \n"
+    "4) Count number of digits \n"
+    "5) Get digit at a specific position \n"
+    "6) Generate addition table \n"
+    "7) Generate multiplication table \n"
+    "8) Exit \n\n"
+    "Enter a menu choice: ";
 constexpr std::int32_t exit_choice = 8;
-
-// The menu and the prompt under it are written as one block, joined once, at compile time.
-constexpr std::size_t menu_size = [] {
-  std::size_t size = choice_prompt.size();
-  for (const std::string_view line : menu_lines) {
-    size += line.size();
-  }
-  return size;
-}();
-constexpr std::array<char, menu_size> menu_block = [] {
-  std::array<char, menu_size> block{};
-  std::size_t at = 0;
-  for (const std::string_view line : menu_lines) {
-    for (const char c : line) {
-      block.at(at++) = c;
-    }
-  }
-  for (const char c : choice_prompt) {
-    block.at(at++) = c;
-  }
-  return block;
-}();
 
 // False when the choice's own read could read no more.
 bool run_choice(std::istream& in, std::ostream& out, std::int32_t number,
@@ -102,7 +78,7 @@ RunEnd run_passes(std::istream& in, std::ostream& out) {
       return stop(out);
     }
 
-    put_text(out, std::string_view(menu_block.data(), menu_block.size()));
+    put_text(out, menu_block);
     status = read_integer(in, out, menu_choice);
     if (status == ReadStatus::invalid) {
       // A failed read stores no choice; the last one must not run again.

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
+#include "failing_run.hpp"
 #include "faulty_plan.hpp"
 #include "menu_texts.hpp"
 #include "run_program.hpp"
@@ -19,6 +19,8 @@ using namespace menu_texts;
 using case_table::NameOfCase;
 using namespace faulty_plan;
 using case_table::operator<<;
+using failing_run::FailingRun;
+using failing_run::FailingRunCase;
 
 const std::string cannot_read = "cannot read standard input";
 const std::string cannot_write = "cannot write to standard output";
@@ -27,74 +29,126 @@ const std::string cannot_write = "cannot write to standard output";
 const std::string session = "5 1 0 8";
 const std::string answered = pass + "The number is odd.\n" + pass;
 
-struct FaultCase {
-  std::string name;
-  std::string faults;
-  std::string input;
-  std::string out;  // what reached standard output
-  int status;
-  std::string err;  // the line on standard error
-};
-
-class FaultyCall : public testing::TestWithParam<FaultCase> {};
-
-TEST_P(FaultyCall, GivesTheUserTheBytesTheStatusAndTheLine) {
-#ifndef NUMBER_MENU_FAULTY_COMMAND
-  GTEST_SKIP() << "no linker here that builds the faulty program";
-#endif
-  const FaultCase& c = GetParam();
-  const ProgramRun run = run_number_menu(c.input, {.faults = c.faults});
-  ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.exit_code, c.status);
-  EXPECT_EQ(run.err, c.err);
-}
-
-const FaultCase writes[] = {
-    {"Interrupted", fail("write", 1, EINTR), session, answered, 0, ""},
+const FailingRunCase writes[] = {
+    {"Interrupted", session, {.faults = fail("write", 1, EINTR)}, answered, 0, ""},
     {"OneByteAtATime",
-     plan({at_most("write", 1, 1), at_most("write", 1, 1), as_asked("write", 1),
-           at_most("write", 1, 1)}),
-     session, answered, 0, ""},
+     session,
+     {.faults = plan({at_most("write", 1, 1), at_most("write", 1, 1), as_asked("write", 1),
+                      at_most("write", 1, 1)})},
+     answered,
+     0,
+     ""},
     // Tried again, a write that moves nothing and says nothing would spin.
-    {"MovesNothing", at_most("write", 1, 0), session, "", 1, line(cannot_write, EIO)},
+    {"MovesNothing", session, {.faults = at_most("write", 1, 0)}, "", 1, line(cannot_write, EIO)},
     {"PartThenAFailure",
-     plan({as_asked("write", 1), at_most("write", 1, 3), fail("write", 1, ENOSPC)}), session,
-     number_prompt + menu.substr(0, 3), 1, line(cannot_write, ENOSPC)},
-    {"WouldBlockThenAFailure", plan({fail("write", 1, EAGAIN), fail("write", 1, EIO)}), session, "",
-     1, line(cannot_write, EIO)},
-    {"WaitForRoomFails", plan({fail("write", 1, EAGAIN), fail("pselect", 1, ENOMEM)}), session, "",
-     1, line(cannot_write, ENOMEM)},
-    {"WaitForRoomInterrupted", plan({fail("write", 1, EAGAIN), fail("pselect", 1, EINTR)}), session,
-     answered, 0, ""},
+     session,
+     {.faults = plan({as_asked("write", 1), at_most("write", 1, 3), fail("write", 1, ENOSPC)})},
+     number_prompt + menu.substr(0, 3),
+     1,
+     line(cannot_write, ENOSPC)},
+    {"WouldBlockThenAFailure",
+     session,
+     {.faults = plan({fail("write", 1, EAGAIN), fail("write", 1, EIO)})},
+     "",
+     1,
+     line(cannot_write, EIO)},
+    {"WaitForRoomFails",
+     session,
+     {.faults = plan({fail("write", 1, EAGAIN), fail("pselect", 1, ENOMEM)})},
+     "",
+     1,
+     line(cannot_write, ENOMEM)},
+    {"WaitForRoomInterrupted",
+     session,
+     {.faults = plan({fail("write", 1, EAGAIN), fail("pselect", 1, EINTR)})},
+     answered,
+     0,
+     ""},
 };
-INSTANTIATE_TEST_SUITE_P(Write, FaultyCall, testing::ValuesIn(writes), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Write, FailingRun, testing::ValuesIn(writes), NameOfCase());
 
-const FaultCase reads[] = {
-    {"Interrupted", fail("read", 0, EINTR), session, answered, 0, ""},
-    {"WouldBlockThenReady", fail("read", 0, EAGAIN), session, answered, 0, ""},
-    {"WaitForInputFails", plan({fail("read", 0, EAGAIN), fail("pselect", 0, ENOMEM)}), session,
-     number_prompt + "\n", 1, line(cannot_read, ENOMEM)},
-    {"Fails", plan({as_asked("read", 0), fail("read", 0, EIO)}), "5 1",
-     pass + "The number is odd.\n" + number_prompt + "\n", 1, line(cannot_read, EIO)},
+// The file's whole text is read at once; the read after it fails.
+const std::string then_fails = plan({as_asked("read", 0), fail("read", 0, EIO)});
+const std::string position_prompt = "Enter position from (1 to 3): ";
+
+const FailingRunCase reads[] = {
+    {"Interrupted", session, {.faults = fail("read", 0, EINTR)}, answered, 0, ""},
+    {"WouldBlockThenReady", session, {.faults = fail("read", 0, EAGAIN)}, answered, 0, ""},
+    {"WaitForInputFails",
+     session,
+     {.faults = plan({fail("read", 0, EAGAIN), fail("pselect", 0, ENOMEM)})},
+     number_prompt + "\n",
+     1,
+     line(cannot_read, ENOMEM)},
+    {"Fails",
+     "5 1\n",
+     {.faults = then_fails},
+     pass + "The number is odd.\n" + number_prompt + "\n",
+     1,
+     line(cannot_read, EIO)},
+    // A read that fails within a number, a choice, a position or junk answers nothing: the next
+    // byte might have been a digit, or the line's end.
+    {"FailsInsideANumber",
+     "12",
+     {.faults = then_fails},
+     number_prompt + "\n",
+     1,
+     line(cannot_read, EIO)},
+    {"FailsInsideAChoice", "7 1", {.faults = then_fails}, pass + "\n", 1, line(cannot_read, EIO)},
+    {"FailsInsideAPosition",
+     "105 5 3",
+     {.faults = then_fails},
+     pass + position_prompt + "\n",
+     1,
+     line(cannot_read, EIO)},
+    {"FailsInsideJunk",
+     "abc",
+     {.faults = then_fails},
+     number_prompt + "\n",
+     1,
+     line(cannot_read, EIO)},
+    // The first byte could begin a byte-order mark, so the next is read at once, and fails: the
+    // byte is the dialogue's, and nothing after the failure is.
+    {"FailsAfterAFirstByteOfAMark",
+     "\xEF\n5 1 0 8\n",
+     {.faults = plan({at_most("read", 0, 1), fail("read", 0, EIO)})},
+     number_prompt + "\n",
+     1,
+     line(cannot_read, EIO)},
     // A block device or /dev/random, asked for its terminal at the end, refuses with EINVAL: no
     // terminal, so the input just ended. Only a terminal that has gone refuses with EIO.
-    {"EndWhereTheInputIsNoTerminalOfAnotherKind", fail("tcgetattr", 0, EINVAL), "5 1",
-     pass + "The number is odd.\n" + number_prompt + "\n", 0, ""},
-    {"EndOfATerminalThatHasGone", fail("tcgetattr", 0, EIO), "5 1",
-     pass + "The number is odd.\n" + number_prompt + "\n", 1, line(cannot_read, EIO)},
+    {"EndWhereTheInputIsNoTerminalOfAnotherKind",
+     "5 1",
+     {.faults = fail("tcgetattr", 0, EINVAL)},
+     pass + "The number is odd.\n" + number_prompt + "\n",
+     0,
+     ""},
+    {"EndOfATerminalThatHasGone",
+     "5 1\n",
+     {.faults = fail("tcgetattr", 0, EIO)},
+     pass + "The number is odd.\n" + number_prompt + "\n",
+     1,
+     line(cannot_read, EIO)},
 };
-INSTANTIATE_TEST_SUITE_P(Read, FaultyCall, testing::ValuesIn(reads), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Read, FailingRun, testing::ValuesIn(reads), NameOfCase());
 
 // The first failure is the one reported: the read failed, and the line end written after it
 // failed too, for the same reason or another.
-const FaultCase first_failures[] = {
-    {"ReadThenWrite", plan({fail("read", 0, EIO), as_asked("write", 1), fail("write", 1, ENOSPC)}),
-     session, number_prompt, 1, line(cannot_read, EIO)},
-    {"WriteThenNothingRead", plan({fail("write", 1, ENOSPC), fail("read", 0, EIO)}), session, "", 1,
+const FailingRunCase first_failures[] = {
+    {"ReadThenWrite",
+     session,
+     {.faults = plan({fail("read", 0, EIO), as_asked("write", 1), fail("write", 1, ENOSPC)})},
+     number_prompt,
+     1,
+     line(cannot_read, EIO)},
+    {"WriteThenNothingRead",
+     session,
+     {.faults = plan({fail("write", 1, ENOSPC), fail("read", 0, EIO)})},
+     "",
+     1,
      line(cannot_write, ENOSPC)},
 };
-INSTANTIATE_TEST_SUITE_P(First, FaultyCall, testing::ValuesIn(first_failures), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(First, FailingRun, testing::ValuesIn(first_failures), NameOfCase());
 
 // A full non-blocking output is waited on, not retried in a loop: the program uses little of the
 // processor while the reader pauses, and the reader gets every byte. The bound holds however busy

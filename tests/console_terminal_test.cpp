@@ -1,5 +1,5 @@
 // The dialogue's reads on a real pseudo-terminal: the end of the input, a terminal left
-// non-blocking, and a terminal that goes away.
+// non-blocking, and a terminal that goes away, at a prompt or at the wait after choice 8.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -77,46 +77,72 @@ TEST(TerminalInput, WaitsAlsoOnANonBlockingTerminal) {
   one_key_ends_the_wait(run);
 }
 
-struct PromptHangUpCase {
+enum class Where { number_prompt, position_prompt, wait, wait_while_stopped };
+
+struct HangUpCase {
   std::string name;
-  std::string typed;   // before the hang-up
-  std::string prompt;  // at which it comes
-  bool non_blocking;   // the terminal left non-blocking, so the read waits in select, not in read
+  Where where;
+  bool non_blocking = false;   // the terminal left non-blocking, so the read waits in select
   bool output_to_pipe = true;  // else on the terminal, where the line end after the read fails too
 };
 
-class HangUpAtAPrompt : public testing::TestWithParam<PromptHangUpCase> {};
+class HangUp : public testing::TestWithParam<HangUpCase> {};
 
-// The terminal goes while the dialogue waits for input, its hang-up ignored and standard error
-// elsewhere (as under nohup): that is no end of the input, and the run fails, however it waited.
-// The read failed first, whatever else failed after it.
-TEST_P(HangUpAtAPrompt, FailsTheRunWithOneLine) {
-  const PromptHangUpCase& c = GetParam();
+// The terminal goes while the program waits for input, at a prompt or at the wait after choice 8,
+// its hang-up ignored and standard error elsewhere (as under nohup): that is no end of the input,
+// and the run fails, however it waited, with one line. The read failed first, whatever else
+// failed after it, and the prompt's line is ended.
+TEST_P(HangUp, FailsTheRunWithOneLine) {
+  const HangUpCase& c = GetParam();
   TerminalRun run({.ignored_signal = SIGHUP,
                    .non_blocking = c.non_blocking,
                    .output_to_pipe = c.output_to_pipe,
                    .errors_to_pipe = true});
   ASSERT_TRUE(run.started());
-  run.read_dialogue_until("Enter number: ");
-  run.type(c.typed);
-  run.read_dialogue_until(c.prompt);
+  std::string prompt = "Enter number: ";
+  switch (c.where) {
+    case Where::number_prompt:
+      run.read_dialogue_until(prompt);
+      break;
+    case Where::position_prompt:
+      run.read_dialogue_until(prompt);
+      run.type("105 5\n");
+      prompt = "Enter position from (1 to 3): ";
+      run.read_dialogue_until(prompt);
+      break;
+    case Where::wait:
+    case Where::wait_while_stopped:
+      reach_the_wait(run);
+      prompt = wait_prompt;
+      break;
+  }
   std::this_thread::sleep_for(still_waiting);
-  run.hang_up();
+  if (c.where == Where::wait_while_stopped) {
+    run.send(SIGSTOP);
+    ASSERT_TRUE(run.stopped_within(deadline));
+    run.hang_up();
+    run.send(SIGCONT);
+  } else {
+    run.hang_up();
+  }
   fails_for_the_hang_up(run);
   if (c.output_to_pipe) {
-    const std::string& out = run.read_output_until(c.prompt + "\n");
-    EXPECT_TRUE(out.ends_with(c.prompt + "\n")) << out;
+    const std::string& out = run.read_output_until(prompt + "\n");
+    EXPECT_TRUE(out.ends_with(prompt + "\n")) << out;
   }
 }
 
-const std::string position_prompt = "Enter position from (1 to 3): ";
-const PromptHangUpCase prompt_hang_ups[] = {
-    {"Blocking", "", "Enter number: ", false},
-    {"NonBlocking", "", "Enter number: ", true},
-    {"OutputOnTheTerminal", "", "Enter number: ", false, false},
-    {"AtThePosition", "105 5\n", position_prompt, false},
-    {"AtThePositionOutputOnTheTerminal", "105 5\n", position_prompt, false, false},
+const HangUpCase hang_ups[] = {
+    {"NumberPrompt", Where::number_prompt},
+    {"NumberPromptNonBlocking", Where::number_prompt, true},
+    {"NumberPromptOutputOnTheTerminal", Where::number_prompt, false, false},
+    {"PositionPrompt", Where::position_prompt},
+    {"PositionPromptOutputOnTheTerminal", Where::position_prompt, false, false},
+    {"Wait", Where::wait},
+    {"WaitWhileStopped", Where::wait_while_stopped},
+    {"WaitOutputOnTheTerminal", Where::wait, false, false},
+    {"WaitWhileStoppedOutputOnTheTerminal", Where::wait_while_stopped, false, false},
 };
-INSTANTIATE_TEST_SUITE_P(HangUp, HangUpAtAPrompt, testing::ValuesIn(prompt_hang_ups), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Terminal, HangUp, testing::ValuesIn(hang_ups), NameOfCase());
 
 }  // namespace

@@ -306,6 +306,64 @@ const MarkInPiecesCase marks_in_pieces[] = {
 INSTANTIATE_TEST_SUITE_P(ByteOrderMark, MarkInPieces, testing::ValuesIn(marks_in_pieces),
                          NameOfCase());
 
+// A socket whose other end went away with data of ours unread: Linux resets it, so that a read,
+// once it has had what was sent, fails with ECONNRESET. False where the system does not.
+bool reset_after(int ends[2], const std::string& sent) {
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0 ||
+      send(ends[1], sent.data(), sent.size(), 0) != static_cast<ssize_t>(sent.size()) ||
+      send(ends[0], "x", 1, 0) != 1) {
+    return false;
+  }
+  close(ends[1]);
+  ends[1] = -1;
+  return true;
+}
+
+bool sockets_reset() {
+  int ends[2] = {-1, -1};
+  std::array<char, 4> bytes{};
+  const bool reset = reset_after(ends, "ab") && read(ends[0], bytes.data(), bytes.size()) == 2 &&
+                     read(ends[0], bytes.data(), bytes.size()) < 0 && errno == ECONNRESET;
+  close(ends[0]);
+  return reset;
+}
+
+struct ResetCase {
+  std::string name;
+  std::string sent;     // before the reset
+  std::string written;  // the dialogue's output
+};
+
+class ResetSocket : public testing::TestWithParam<ResetCase> {};
+
+// The read fails where the text ends: the part of a number, a choice, a position or junk before
+// it answers nothing, and the prompt's line is ended as for a failure with nothing read.
+TEST_P(ResetSocket, AnswersNothingThatTheFailureCut) {
+  if (!sockets_reset()) {
+    GTEST_SKIP() << "this system's sockets do not reset when the other end goes";
+  }
+  const ResetCase& c = GetParam();
+  int ends[2] = {-1, -1};
+  ASSERT_TRUE(reset_after(ends, c.sent));
+  const TemporaryFile output;
+  {
+    number_menu::Console console(ends[0], output.fd());
+    EXPECT_EQ(number_menu::run_menu(console.in(), console.out()), number_menu::RunEnd::stopped);
+    EXPECT_EQ(console.failure().what, Failed::reading);
+    EXPECT_EQ(console.failure().error, ECONNRESET);
+  }
+  EXPECT_EQ(output.contents(), c.written);
+  close(ends[0]);
+}
+
+const ResetCase resets[] = {
+    {"InsideANumber", "12", menu_texts::number_prompt + "\n"},
+    {"InsideAChoice", "7 1", menu_texts::pass + "\n"},
+    {"InsideAPosition", "105 5 3", menu_texts::pass + "Enter position from (1 to 3): \n"},
+    {"InsideJunk", "abc", menu_texts::number_prompt + "\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Reset, ResetSocket, testing::ValuesIn(resets), NameOfCase());
+
 // What was read ahead and not used goes back to the file, however many refills there were.
 TEST(InputBuffer, GivesBackWhatItDidNotUse) {
   const std::string text = std::string(20000, 'a') + "used|left for the next reader";

@@ -66,8 +66,7 @@ TEST_P(LastWords, KeepTheWindowOpenOnlyWhereItWouldClose) {
 
 const WindowCase windows[] = {
     // Started from Explorer: alone on a console that closes with it.
-    {"AloneAfterAFailure", 1, false, false, true},
-    {"AloneAfterTheEndOfInput", 1, false, false, true},
+    {"AloneAfterAFailureOrTheEndOfInput", 1, false, false, true},
     {"AloneAfterChoiceEight", 1, true, false, false},
     {"AloneAfterCtrlC", 1, false, true, false},
     // In cmd, PowerShell or Windows Terminal the shell shares the console and keeps it.

@@ -73,22 +73,25 @@ struct Plan {
 // Read before main, so that no signal handler is the first to parse it.
 Plan plan;
 
-// -1 with the planned error, when the plan says the call fails.
-template <typename Result>
-bool fails(const Planned* entry, Result& result) {
-  if (entry == nullptr || entry->what != 'e') {
-    return false;
+// Every wrapper's one body: the plan's next entry for this call on `descriptor` fails it with its
+// error, having done nothing; or limits its byte count (`size`, for the calls that have one); or
+// leaves it to the system's call, `system_call`.
+template <typename SystemCall>
+auto planned(Call call, int descriptor, std::size_t* size, SystemCall system_call)
+    -> decltype(system_call()) {
+  const Planned* const entry = plan.next(call, descriptor);
+  if (entry != nullptr && entry->what == 'e') {
+    errno = static_cast<int>(entry->number);
+    return -1;
   }
-  errno = static_cast<int>(entry->number);
-  result = -1;
-  return true;
-}
-
-// The byte count the system's call is given.
-std::size_t limited(const Planned* entry, std::size_t size) {
-  return entry != nullptr && entry->what == 'n'
-             ? std::min(size, static_cast<std::size_t>(entry->number))
-             : size;
+  if (entry != nullptr && entry->what == 'n' && size != nullptr) {
+    const auto most = static_cast<std::size_t>(entry->number);
+    if (most == 0 && *size != 0) {
+      return 0;
+    }
+    *size = std::min(*size, most);
+  }
+  return system_call();
 }
 
 }  // namespace
@@ -104,49 +107,30 @@ int __real_tcgetattr(int descriptor, termios* settings);
 int __real_tcsetattr(int descriptor, int when, const termios* settings);
 
 ssize_t __wrap_read(int descriptor, void* data, std::size_t size) {
-  const Planned* const entry = plan.next(Call::read, descriptor);
-  ssize_t result = 0;
-  if (fails(entry, result)) {
-    return result;
-  }
-  const std::size_t allowed = limited(entry, size);
-  return allowed == 0 && size != 0 ? 0 : __real_read(descriptor, data, allowed);
+  return planned(Call::read, descriptor, &size,
+                 [&] { return __real_read(descriptor, data, size); });
 }
 
 ssize_t __wrap_write(int descriptor, const void* data, std::size_t size) {
-  const Planned* const entry = plan.next(Call::write, descriptor);
-  ssize_t result = 0;
-  if (fails(entry, result)) {
-    return result;
-  }
-  const std::size_t allowed = limited(entry, size);
-  return allowed == 0 && size != 0 ? 0 : __real_write(descriptor, data, allowed);
+  return planned(Call::write, descriptor, &size,
+                 [&] { return __real_write(descriptor, data, size); });
 }
 
 // The descriptor of a wait is the highest one asked about.
 int __wrap_pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
                    const timespec* timeout, const sigset_t* mask) {
-  int result = 0;
-  if (fails(plan.next(Call::pselect, count - 1), result)) {
-    return result;
-  }
-  return __real_pselect(count, readable, writable, failed, timeout, mask);
+  return planned(Call::pselect, count - 1, nullptr,
+                 [&] { return __real_pselect(count, readable, writable, failed, timeout, mask); });
 }
 
 int __wrap_tcgetattr(int descriptor, termios* settings) {
-  int result = 0;
-  if (fails(plan.next(Call::tcgetattr, descriptor), result)) {
-    return result;
-  }
-  return __real_tcgetattr(descriptor, settings);
+  return planned(Call::tcgetattr, descriptor, nullptr,
+                 [&] { return __real_tcgetattr(descriptor, settings); });
 }
 
 int __wrap_tcsetattr(int descriptor, int when, const termios* settings) {
-  int result = 0;
-  if (fails(plan.next(Call::tcsetattr, descriptor), result)) {
-    return result;
-  }
-  return __real_tcsetattr(descriptor, when, settings);
+  return planned(Call::tcsetattr, descriptor, nullptr,
+                 [&] { return __real_tcsetattr(descriptor, when, settings); });
 }
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "failing_run.hpp"
+
 namespace faulty_plan {
 
 // CALL on DESCRIPTOR fails with an error, having done nothing.
@@ -30,7 +32,7 @@ inline std::string plan(std::initializer_list<std::string> entries) {
 
 // The one line on standard error that a failure of `what` gives.
 inline std::string line(const std::string& what, int error) {
-  return "number-menu: " + what + ": " + std::strerror(error) + "\n";
+  return failing_run::failure_line(what, std::strerror(error));
 }
 
 }  // namespace faulty_plan

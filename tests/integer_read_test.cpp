@@ -38,6 +38,12 @@ class PieceBuffer : public std::streambuf {
   int refills_at_the_end = 0;
 
  protected:
+  // A buffer that has failed says that nothing more can come; one that only ended, as after
+  // Ctrl-D, does not know.
+  std::streamsize showmanyc() override {
+    return broken_ && kind_ == Break::failure ? -1 : 0;
+  }
+
   int_type underflow() override {
     const bool at_break = handed_ == break_at_ && !(kind_ == Break::ctrl_d && broken_);
     if (at_break || handed_ >= input_.size()) {
@@ -163,6 +169,32 @@ const ReadCase ends[] = {
     {"OnlyWhiteSpace", " \n\t\n ", ReadStatus::stopped, untouched, ""},
 };
 INSTANTIATE_TEST_SUITE_P(EndOfInput, IntegerRead, testing::ValuesIn(ends), NameOfCase());
+
+class FailingInput : public testing::TestWithParam<ReadCase> {};
+
+// The input fails after the text: what it cut short is no number, as the next byte might have
+// been a digit or the line's end, and nothing is answered.
+TEST_P(FailingInput, AnswersNothingThatTheFailureCut) {
+  const ReadCase& c = GetParam();
+  PieceBuffer buffer(c.input, {8192}, c.input.size(), Break::failure);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::int32_t value = untouched;
+  EXPECT_EQ(number_menu::read_integer(in, out, value), c.status);
+  EXPECT_EQ(value, c.value);
+  EXPECT_EQ(rest_of(in), c.rest);
+}
+
+const ReadCase failures_after[] = {
+    {"Nothing", "", ReadStatus::stopped, untouched, ""},
+    {"WhiteSpace", " \n ", ReadStatus::stopped, untouched, ""},
+    {"InsideANumber", "12", ReadStatus::stopped, untouched, ""},
+    {"InsideASign", "-", ReadStatus::stopped, untouched, ""},
+    {"InsideJunk", "abc", ReadStatus::stopped, untouched, ""},
+    {"AfterANumberAndABlank", "12 ", ReadStatus::value, 12, " "},
+    {"AfterALineOfJunk", "abc\nx", ReadStatus::invalid, untouched, "x"},
+};
+INSTANTIATE_TEST_SUITE_P(Failure, FailingInput, testing::ValuesIn(failures_after), NameOfCase());
 
 TEST(IntegerRead, ReadsNothingOnceTheOutputHasFailed) {
   std::istringstream in("42 1");

@@ -1,5 +1,5 @@
-// The end-of-run wait on a real pseudo-terminal, leading its own session: keys, stops, signals
-// and hang-ups.
+// The end-of-run wait on a real pseudo-terminal, leading its own session: keys, stops and signals
+// (its hang-ups are with the prompts', in console_terminal_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -239,40 +239,6 @@ TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   EXPECT_TRUE(WTERMSIG(*status) == SIGINT || WTERMSIG(*status) == SIGTERM) << WTERMSIG(*status);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
-
-struct HangUpCase {
-  std::string name;
-  bool while_stopped;  // the terminal goes while the program is stopped, then it is continued
-  bool output_to_pipe = true;  // else on the terminal, where the line end after the key fails too
-};
-
-class HangUpAtTheWait : public testing::TestWithParam<HangUpCase> {};
-
-// The terminal goes, its hang-up ignored, with the output elsewhere: the program must end, not
-// spin, and the wait that could not have its key fails the run.
-TEST_P(HangUpAtTheWait, FailsTheRunWithOneLine) {
-  TerminalRun run({.ignored_signal = SIGHUP,
-                   .output_to_pipe = GetParam().output_to_pipe,
-                   .errors_to_pipe = true});
-  reach_the_wait(run);
-  if (GetParam().while_stopped) {
-    run.send(SIGSTOP);
-    ASSERT_TRUE(run.stopped_within(deadline));
-    run.hang_up();
-    run.send(SIGCONT);
-  } else {
-    run.hang_up();
-  }
-  fails_for_the_hang_up(run);
-}
-
-const HangUpCase hang_ups[] = {
-    {"Waiting", false},
-    {"WhileStopped", true},
-    {"OutputOnTheTerminal", false, false},
-    {"WhileStoppedOutputOnTheTerminal", true, false},
-};
-INSTANTIATE_TEST_SUITE_P(HangUp, HangUpAtTheWait, testing::ValuesIn(hang_ups), NameOfCase());
 
 struct DrainInterruption {
   std::string name;

@@ -10,6 +10,7 @@
 
 #include "case_table.hpp"
 #include "expected_tables.hpp"
+#include "failing_run.hpp"
 #include "menu_texts.hpp"
 #include "run_program.hpp"
 
@@ -19,6 +20,9 @@ using namespace menu_texts;
 using namespace std::string_literals;
 using case_table::NameOfCase;
 using case_table::operator<<;
+using failing_run::FailingRun;
+using failing_run::FailingRunCase;
+using failing_run::failure_line;
 
 struct ProcessCase {
   std::string name;
@@ -85,85 +89,111 @@ const ProcessCase sessions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Sessions, Process, testing::ValuesIn(sessions), NameOfCase());
 
-// Exactly one line on standard error, the failure and the system's reason for it.
-void expect_one_line(const std::string& err, const std::string& start, const std::string& reason) {
-  const std::string line = without_carriage_returns(err);
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-  EXPECT_EQ(line.substr(0, start.size()), start);
-  if (!reason.empty()) {
-    EXPECT_EQ(line.substr(start.size()), reason + "\n");
+// Every failing run: the bytes that reached standard output, the status and the one line.
+TEST_P(FailingRun, GivesTheBytesTheStatusAndTheLine) {
+  const FailingRunCase& c = GetParam();
+#ifndef NUMBER_MENU_FAULTY_COMMAND
+  if (!c.setup.faults.empty()) {
+    GTEST_SKIP() << "no linker here that builds the faulty program";
   }
+#endif
+  const ProgramRun run = run_number_menu(c.input, c.setup);
+  ASSERT_FALSE(run.timed_out) << "the run did not end by itself";
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.end_signal;
+  EXPECT_EQ(without_carriage_returns(run.out), c.out);
+  EXPECT_EQ(run.exit_code, c.status);
+  EXPECT_EQ(without_carriage_returns(run.err), c.err);
 }
+
+const std::string cannot_read = "cannot read standard input";
+const std::string cannot_write = "cannot write to standard output";
 
 // Input that cannot be read is no end of input: the prompt's line is ended as for one, and then
 // the run fails, as every filter does.
-struct LostInputCase {
-  std::string name;
-  StandardInput in;
-  std::string reason;  // as the system words it
-};
-
-class LostInput : public testing::TestWithParam<LostInputCase> {};
-
-TEST_P(LostInput, EndsThePromptsLineAndFailsWithOneLine) {
-  const LostInputCase& c = GetParam();
-  const ProgramRun run = run_number_menu("", {.in = c.in});
-  ASSERT_TRUE(run.exited) << "ended by signal " << run.end_signal;
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(without_carriage_returns(run.out), number_prompt + "\n");
-  expect_one_line(run.err, "number-menu: cannot read standard input: ", c.reason);
-}
-
-const LostInputCase lost_inputs[] = {
-    {"Closed", StandardInput::closed, "Bad file descriptor"},
+const FailingRunCase lost_inputs[] = {
+    {"Closed",
+     "",
+     {.in = StandardInput::closed},
+     number_prompt + "\n",
+     1,
+     failure_line(cannot_read, "Bad file descriptor")},
 #ifndef _WIN32
-    {"Directory", StandardInput::directory, "Is a directory"},
+    {"Directory",
+     "",
+     {.in = StandardInput::directory},
+     number_prompt + "\n",
+     1,
+     failure_line(cannot_read, "Is a directory")},
 #endif
 };
-INSTANTIATE_TEST_SUITE_P(StandardInput, LostInput, testing::ValuesIn(lost_inputs), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(StandardInput, FailingRun, testing::ValuesIn(lost_inputs), NameOfCase());
 
 // Output that cannot be written is the one failure: the run stops at once and says so.
-struct LostOutputCase {
-  std::string name;
-  RunSetup setup;
-  std::string reason;  // as the system words it; empty: whatever the C runtime says
-};
-
-class LostOutput : public testing::TestWithParam<LostOutputCase> {};
-
-TEST_P(LostOutput, EndsAtOnceWithOneLineOnStandardErrorAndStatusOne) {
-  const LostOutputCase& c = GetParam();
-  const ProgramRun run = run_number_menu("105\n1\n", c.setup);
-  ASSERT_FALSE(run.timed_out) << "the run did not end by itself";
-  ASSERT_TRUE(run.exited) << "ended by signal " << run.end_signal;
-  EXPECT_EQ(run.exit_code, 1);
-  expect_one_line(run.err, "number-menu: cannot write to standard output: ", c.reason);
-}
-
-const LostOutputCase lost_outputs[] = {
+const FailingRunCase lost_outputs[] = {
 #if NUMBER_MENU_HAVE_FULL_DEVICE
-    {"FullDevice", {.out = StandardOutput::full_device}, "No space left on device"},
+    {"FullDevice",
+     "105\n1\n",
+     {.out = StandardOutput::full_device},
+     "",
+     1,
+     failure_line(cannot_write, "No space left on device")},
     // The full device fails the first prompt, so the input still open is never waited on.
     {"FullDeviceWhileInputStaysOpen",
+     "105\n1\n",
      {.in = StandardInput::open_pipe, .out = StandardOutput::full_device},
-     "No space left on device"},
+     "",
+     1,
+     failure_line(cannot_write, "No space left on device")},
 #endif
 #if NUMBER_MENU_HAVE_MEMFD
     // The reason is the one the failed write gave, whatever it was.
-    {"WritesRefused", {.out = StandardOutput::sealed}, "Operation not permitted"},
+    {"WritesRefused",
+     "105\n1\n",
+     {.out = StandardOutput::sealed},
+     "",
+     1,
+     failure_line(cannot_write, "Operation not permitted")},
 #endif
 #ifndef _WIN32
     {"GoneReaderWithSigpipeIgnored",
+     "105\n1\n",
      {.out = StandardOutput::gone_reader, .sigpipe_ignored = true},
-     "Broken pipe"},
+     "",
+     1,
+     failure_line(cannot_write, "Broken pipe")},
 #else
     // Without SIGPIPE, the write to a pipe without a reader fails, and is called so, whatever
     // the C runtime makes of the system's reason.
-    {"GoneReader", {.out = StandardOutput::gone_reader}, "Broken pipe"},
+    {"GoneReader",
+     "105\n1\n",
+     {.out = StandardOutput::gone_reader},
+     "",
+     1,
+     failure_line(cannot_write, "Broken pipe")},
 #endif
-    {"Closed", {.out = StandardOutput::closed}, "Bad file descriptor"},
+    {"Closed",
+     "105\n1\n",
+     {.out = StandardOutput::closed},
+     "",
+     1,
+     failure_line(cannot_write, "Bad file descriptor")},
+#if NUMBER_MENU_HAVE_FULL_DEVICE
+    // Like the dialogue's, the answers to --help and --version must arrive, or the run fails.
+    {"HelpLost",
+     "",
+     {.arguments = {"--help"}, .out = StandardOutput::full_device},
+     "",
+     1,
+     failure_line(cannot_write, "No space left on device")},
+    {"VersionLost",
+     "",
+     {.arguments = {"--version"}, .out = StandardOutput::full_device},
+     "",
+     1,
+     failure_line(cannot_write, "No space left on device")},
+#endif
 };
-INSTANTIATE_TEST_SUITE_P(StandardOutput, LostOutput, testing::ValuesIn(lost_outputs), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(StandardOutput, FailingRun, testing::ValuesIn(lost_outputs), NameOfCase());
 
 // As for every filter: a reader that goes away ends the program by SIGPIPE.
 TEST(Process, AGoneReaderEndsTheRunBySigpipe) {
@@ -295,28 +325,6 @@ const ArgumentCase arguments[] = {
 };
 INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments, testing::ValuesIn(arguments), NameOfCase());
 
-#if NUMBER_MENU_HAVE_FULL_DEVICE
-class AnswerLost : public testing::TestWithParam<ArgumentCase> {};
-
-// Like the dialogue's, the answers to --help and --version must arrive, or the run fails.
-TEST_P(AnswerLost, FailsWithOneLine) {
-  const ArgumentCase& c = GetParam();
-  const ProgramRun run =
-      run_number_menu("", {.arguments = c.arguments, .out = StandardOutput::full_device});
-  ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.exit_code, c.exit_code);
-  EXPECT_EQ(run.err, c.err);
-}
-
-const std::string no_room =
-    "number-menu: cannot write to standard output: No space left on device\n";
-const ArgumentCase lost_answers[] = {
-    {"Help", {"--help"}, 1, "", no_room},
-    {"Version", {"--version"}, 1, "", no_room},
-};
-INSTANTIATE_TEST_SUITE_P(FullDevice, AnswerLost, testing::ValuesIn(lost_answers), NameOfCase());
-#endif
-
 const std::size_t large = std::size_t{8} * 1024 * 1024;
 
 const ProcessCase hostile_inputs[] = {
@@ -396,36 +404,30 @@ TEST(WindowsPause, IsTheSystemsOwnAndWaitsOnAnOpenPipe) {
 #endif
 }
 
-struct Utf16Case {
-  std::string name;
-  std::string input;
-};
-
-class Utf16Input : public testing::TestWithParam<Utf16Case> {};
-
 // PowerShell 5.1's > and Out-File write UTF-16: refused before any answer, with one line that says
 // how to save it instead.
-TEST_P(Utf16Input, IsRefusedWithOneLine) {
-  const ProgramRun run = run_number_menu(GetParam().input);
-  ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(without_carriage_returns(run.out), number_prompt + "\n");
-  EXPECT_EQ(without_carriage_returns(run.err),
-            "number-menu: standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, "
-            "Encoding UTF-8; PowerShell: Out-File -Encoding utf8)\n");
-}
-
-const Utf16Case utf16_inputs[] = {
+const std::string utf16_refused =
+    "number-menu: standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, "
+    "Encoding UTF-8; PowerShell: Out-File -Encoding utf8)\n";
+const FailingRunCase utf16_inputs[] = {
     {"LittleEndian",
      "\xFF\xFE"
      "5\0 \0"
-     "8\0\r\0\n\0"s},
+     "8\0\r\0\n\0"s,
+     {},
+     number_prompt + "\n",
+     1,
+     utf16_refused},
     {"BigEndian",
      "\xFE\xFF\0"
      "5\0 \0"
-     "8\0\r\0\n"s},
+     "8\0\r\0\n"s,
+     {},
+     number_prompt + "\n",
+     1,
+     utf16_refused},
 };
-INSTANTIATE_TEST_SUITE_P(ByteOrderMark, Utf16Input, testing::ValuesIn(utf16_inputs), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ByteOrderMark, FailingRun, testing::ValuesIn(utf16_inputs), NameOfCase());
 
 // Long lines are read as a stream: memory stays flat however long the line.
 TEST(Process, PeakMemoryDoesNotGrowWithTheInput) {

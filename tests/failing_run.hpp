@@ -1,0 +1,34 @@
+#pragma once
+
+// A run of the built program where something fails (its input, its output, or one of its system
+// calls, through the faulty twin): the bytes that reached standard output, the status, and the
+// line on standard error. One case and one body, in process_test.cpp, which every table of such
+// runs instantiates.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "case_table.hpp"
+#include "run_program.hpp"
+
+namespace failing_run {
+
+using case_table::operator<<;
+
+struct FailingRunCase {
+  std::string name;
+  std::string input;
+  RunSetup setup;
+  std::string out;  // what reached standard output, its line ends as on POSIX
+  int status;
+  std::string err;  // the one line on standard error, or nothing
+};
+
+class FailingRun : public testing::TestWithParam<FailingRunCase> {};
+
+// The one line that a failure gives on standard error: what failed, and the system's reason.
+inline std::string failure_line(const std::string& what, const std::string& reason) {
+  return "number-menu: " + what + ": " + reason + "\n";
+}
+
+}  // namespace failing_run
