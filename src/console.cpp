@@ -126,7 +126,7 @@ int OutputBuffer::sync() {
 }
 
 void Console::wait_for_key() {
-  number_menu::wait_for_key(input_, out_, record_);
+  number_menu::wait_for_key(input_, output_, out_, record_);
 }
 
 }  // namespace number_menu

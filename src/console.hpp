@@ -6,6 +6,10 @@
 #include <ostream>
 #include <streambuf>
 
+#ifndef _WIN32
+#include <termios.h>
+#endif
+
 #include "failure.hpp"
 
 // The console binding: the standard descriptors as stream buffers of the program's own, a fixed
@@ -29,6 +33,13 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size);
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
 void seek_back(int descriptor, std::size_t bytes);
+
+#ifndef _WIN32
+// The one rule for "not a terminal", which the reads and the end-of-run wait share: 0 when
+// `descriptor` is a terminal, its settings in `settings`; the error of a terminal that has gone
+// (hung up), which is a failure; -1 for anything else, which has no terminal to wait on.
+int look_at_terminal(int descriptor, termios& settings);
+#endif
 
 // Reads a descriptor; after a failure it reads nothing more, gives the end of the input and says
 // that nothing more can come (in_avail of -1), its error noted in `record`. A UTF-8 byte-order
@@ -78,7 +89,10 @@ class OutputBuffer final : public std::streambuf {
 class Console {
  public:
   Console(int input, int output)
-      : input_(input), input_buffer_(input, record_), output_buffer_(output, record_) {}
+      : input_(input),
+        output_(output),
+        input_buffer_(input, record_),
+        output_buffer_(output, record_) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -101,6 +115,7 @@ class Console {
 
  private:
   int input_;
+  int output_;
   FailureRecord record_;
   InputBuffer input_buffer_;
   OutputBuffer output_buffer_;

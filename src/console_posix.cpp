@@ -1,13 +1,51 @@
 // The console's descriptors on POSIX.
+#include <sys/select.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "console.hpp"
-#include "descriptor_posix.hpp"
 
 namespace number_menu {
+
+namespace {
+
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Waits however long it takes until a descriptor left non-blocking is ready, again after every
+// signal: 0, or the error. The standard descriptors are far below FD_SETSIZE; pselect, not poll,
+// since some systems' poll refuses terminals.
+int wait_until_ready(int descriptor, bool to_write) {
+  for (;;) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(descriptor, &ready);
+    if (pselect(descriptor + 1, to_write ? nullptr : &ready, to_write ? &ready : nullptr, nullptr,
+                nullptr, nullptr) >= 0) {
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+}  // namespace
+
+int look_at_terminal(int descriptor, termios& settings) {
+  if (tcgetattr(descriptor, &settings) == 0) {
+    return 0;
+  }
+  // A terminal that has hung up refuses to tell its settings: with EIO on Linux, with ENXIO on
+  // FreeBSD. Whatever is not a terminal refuses in its own words: ENOTTY from most, EINVAL from a
+  // block device or /dev/random.
+  const int error = errno;
+  return error == EIO || error == ENXIO ? error : -1;
+}
 
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
   for (;;) {
@@ -16,7 +54,10 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
       return {static_cast<std::size_t>(got), 0};
     }
     if (got == 0) {
-      return {0, error_after_end(descriptor)};
+      // The end of the input (a file's, a pipe's, Ctrl-D's), unless the terminal has gone.
+      termios settings{};
+      const int look = look_at_terminal(descriptor, settings);
+      return {0, look > 0 ? look : 0};
     }
     const int error = errno;
     if (error == EINTR) {
@@ -25,7 +66,7 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
     if (!would_block(error)) {
       return {0, error};
     }
-    if (const int failed = wait_until_ready(descriptor, Direction::in); failed != 0) {
+    if (const int failed = wait_until_ready(descriptor, false); failed != 0) {
       return {0, failed};
     }
   }
@@ -50,7 +91,7 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size) {
     if (!would_block(error)) {
       return {done, error};
     }
-    if (const int failed = wait_until_ready(descriptor, Direction::out); failed != 0) {
+    if (const int failed = wait_until_ready(descriptor, true); failed != 0) {
       return {done, failed};
     }
   }

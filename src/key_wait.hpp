@@ -11,11 +11,16 @@ namespace number_menu {
 // together, so they arrive within this time of the first; what comes later is typing that follows.
 constexpr std::chrono::milliseconds key_press_time{50};
 
+// How often the wait looks whether its process group still has the terminal, which a shell takes
+// back, without a signal, when the job's first process dies.
+constexpr std::chrono::seconds foreground_look{1};
+
 // The wait for a key press at the end of the run, on the terminal of `input`. `out` is flushed
-// before waiting; what could not be written is the stream's failure. What else failed, the
-// terminal that could not be read (a hang-up's included) or set, is noted in `record` as it
-// happens, before the line end that follows the prompt.
-void wait_for_key(int input, std::ostream& out, FailureRecord& record);
+// before waiting; what could not be written is the stream's failure. `out` writes to `output`,
+// whose room the wait may wait for (-1: none to wait for). What else failed, the terminal that
+// could not be read (a hang-up's included) or set, is noted in `record` as it happens, before the
+// line end that follows the prompt.
+void wait_for_key(int input, int output, std::ostream& out, FailureRecord& record);
 
 // Before the program ends any way but through the wait after choice 8 (`pause_ran`): where its
 // window closes with it (a Windows console of its own, opened from Explorer), it waits for a key

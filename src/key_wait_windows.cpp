@@ -45,7 +45,7 @@ bool keeps_window_open(unsigned long processes_on_console, bool pause_ran, bool 
   return processes_on_console == 1 && !pause_ran && !interrupted;
 }
 
-void wait_for_key(int /*input*/, std::ostream& out, FailureRecord& record) {
+void wait_for_key(int /*input*/, int /*output*/, std::ostream& out, FailureRecord& record) {
   if (flush_text(out)) {
     pause();
   }

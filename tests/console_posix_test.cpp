@@ -129,6 +129,13 @@ const FailingRunCase reads[] = {
      pass + "The number is odd.\n" + number_prompt + "\n",
      1,
      line(cannot_read, EIO)},
+    // As FreeBSD's terminals refuse once they have gone.
+    {"EndOfATerminalThatHasGoneWithEnxio",
+     "5 1\n",
+     {.faults = fail("tcgetattr", 0, ENXIO)},
+     pass + "The number is odd.\n" + number_prompt + "\n",
+     1,
+     line(cannot_read, ENXIO)},
 };
 INSTANTIATE_TEST_SUITE_P(Read, FailingRun, testing::ValuesIn(reads), NameOfCase());
 

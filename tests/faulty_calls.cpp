@@ -1,6 +1,7 @@
 // The system calls of the faulty program, a twin of number-menu built for the tests only: the
 // linker sends the program's calls of read, write, pselect, tcgetattr and tcsetattr here
-// (--wrap), and each call does what NUMBER_MENU_FAULTS plans for it, else the system's. The
+// (--wrap), and each call does what NUMBER_MENU_FAULTS plans for it, else the system's; and its
+// raise, to write a coverage build's counters first. The
 // program itself has no such indirection. POSIX only.
 //
 // The plan is a list, comma-separated, of CALL:DESCRIPTOR:WHAT, taken in order by the calls of
@@ -126,6 +127,22 @@ int __wrap_pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed
 int __wrap_tcgetattr(int descriptor, termios* settings) {
   return planned(Call::tcgetattr, descriptor, nullptr,
                  [&] { return __real_tcgetattr(descriptor, settings); });
+}
+
+#if NUMBER_MENU_COVERAGE
+// gcov's, where the twin is built with its counters: written before a signal can end the twin, so
+// that what ran up to then counts (a process ended by a signal writes none).
+void __gcov_dump();
+void __gcov_reset();
+#endif
+int __real_raise(int signal_number);
+
+int __wrap_raise(int signal_number) {
+#if NUMBER_MENU_COVERAGE
+  __gcov_dump();
+  __gcov_reset();
+#endif
+  return __real_raise(signal_number);
 }
 
 int __wrap_tcsetattr(int descriptor, int when, const termios* settings) {

@@ -3,9 +3,13 @@
 // pseudo-terminal; and the wait's own use of the processor while nobody types.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -52,6 +56,10 @@ TEST_P(FaultAtTheWait, EndsAsTheUserShouldSee) {
   }
   expect_exit_status(run, c.status);
   EXPECT_EQ(run.count_on_screen(wait_prompt), c.prompted ? 1U : 0U) << run.screen();
+  if (!c.prompted) {
+    // No prompt, so no line end to end its line.
+    EXPECT_TRUE(run.screen().ends_with("Enter a menu choice: ")) << run.screen();
+  }
   EXPECT_EQ(run.errors(), c.err);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
   EXPECT_EQ(run.left_for_next_reader(), c.left_for_next);
@@ -89,8 +97,31 @@ const WaitFaultCase wait_faults[] = {
     {"NoTerminalOfAnotherKind", fail("tcgetattr", 0, EINVAL), "", false, 0, ""},
     {"TerminalGoneAtTheFirstLook", fail("tcgetattr", 0, EIO), "", false, 1,
      line("cannot read standard input", EIO)},
+    // As FreeBSD's terminals refuse once they have gone.
+    {"TerminalGoneAtTheFirstLookWithEnxio", fail("tcgetattr", 0, ENXIO), "", false, 1,
+     line("cannot read standard input", ENXIO)},
+    // The prompt waits for room on the output, the terminal here.
+    {"WaitForRoomFails", fail("pselect", 1, ENOMEM), "", false, 1,
+     line("cannot write to standard output", ENOMEM)},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, FaultAtTheWait, testing::ValuesIn(wait_faults), NameOfCase());
+
+// A fault in the wait's own code (here sent from outside, to the twin, whose counters a coverage
+// build then keeps) puts the terminal back before it ends the program.
+TEST(FaultSignal, PutsTheTerminalBackBeforeItEndsTheProgram) {
+#ifndef NUMBER_MENU_FAULTY_COMMAND
+  GTEST_SKIP() << "no linker here that builds the faulty program";
+#else
+  TerminalRun run({.argv = faulty_program_command});
+  reach_the_wait(run);
+  run.send(SIGSEGV);
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+#endif
+}
 
 // The wait looks at the foreground now and then, and otherwise sleeps: over seconds of waiting it
 // uses a small part of one second of the processor. A busy machine only lowers the figure.

@@ -39,8 +39,8 @@ class DashRun {
   static constexpr std::string_view prompt = "ready> ";
   static constexpr const char* dash = "/bin/dash";
 
-  DashRun()
-      : shell_({.argv = {dash, "-i"},
+  explicit DashRun(std::vector<std::string> shell = {dash, "-i"})
+      : shell_({.argv = std::move(shell),
                 .environment = {"PS1=" + std::string(prompt), "PATH=/usr/bin:/bin"}}) {}
 
   static bool available() {
@@ -278,15 +278,16 @@ class UnderDashInAWrapper : public UnderDash {
 // settings it found, so the person sees their typing, and ends.
 TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
   kill_the_wrapper();
-  const auto killed = std::chrono::steady_clock::now();
-  TerminalRun& shell = dash_.terminal();
-  while (!same_settings(shell.settings(), dash_.settings()) &&
-         std::chrono::steady_clock::now() - killed < std::chrono::seconds(3)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(2))
-      << "line mode and echo not back";
-  EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
+  EXPECT_TRUE(settings_back_within(after_a_foreground_look)) << "line mode and echo not back";
+  expect_the_program_ended();
+}
+
+// Killed after the wait has already looked once, and found the terminal its own: the next look
+// finds it the shell's.
+TEST_F(UnderDashInAWrapper, AWrapperKilledAfterALookGivesTheShellItsSettingsBack) {
+  std::this_thread::sleep_for(number_menu::foreground_look + still_waiting);
+  kill_the_wrapper();
+  EXPECT_TRUE(settings_back_within(after_a_foreground_look)) << "line mode and echo not back";
   expect_the_program_ended();
 }
 
@@ -309,8 +310,7 @@ TEST_P(SoonAfterTheWrapper, GivesTheShellItsSettingsBackAndGoes) {
   } else {
     dash_.terminal().type(c.typed);
   }
-  // Within the second the wait takes to look, and then some for a busy machine.
-  EXPECT_TRUE(settings_back_within(std::chrono::seconds(3))) << "line mode and echo not back";
+  EXPECT_TRUE(settings_back_within(after_a_foreground_look)) << "line mode and echo not back";
   EXPECT_TRUE(gone_within(deadline)) << "the program is still there";
 }
 
@@ -335,5 +335,54 @@ TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {
   EXPECT_EQ(now.c_lflag & ISIG, 0U) << "the wait put its own settings over the shell's";
   EXPECT_NE(now.c_lflag & ICANON, 0U);
 }
+
+struct WrappedCase {
+  std::string name;
+  std::string command;  // the program's command line within it
+};
+
+class WrappedUnderBash : public testing::TestWithParam<WrappedCase> {};
+
+// The program is not alone in its job, wrapped or piped: its stop in the background stops the
+// whole job, as the terminal would, so that bash's fg continues it. Ctrl-Z, bg, fg, then a key:
+// the prompt comes back, and the run ends well with the terminal as before.
+TEST_P(WrappedUnderBash, ComesBackOnFgAfterBg) {
+  constexpr const char* bash = "/bin/bash";
+  if (access(bash, X_OK) != 0) {
+    GTEST_SKIP() << "no " << bash;
+  }
+  DashRun shell_run({bash, "--norc", "--noprofile", "--noediting", "-i"});
+  TerminalRun& shell = shell_run.terminal();
+  ASSERT_TRUE(shell.started());
+  const std::string command = GetParam().command;
+  std::size_t at = shell_run.start_and_reach_the_wait(command.substr(0, command.find("@")) +
+                                                      program_command_line() +
+                                                      command.substr(command.find("@") + 1));
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  shell.type("\x1a");
+  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
+  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  at = shell_run.run("bg", at);
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  std::this_thread::sleep_for(still_waiting);
+  shell.type("fg\n");
+  at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
+  ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
+  std::this_thread::sleep_for(still_waiting);
+  shell.type("k");
+  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
+  ASSERT_NE(at, std::string::npos) << "the wait did not end: " << shell.screen();
+  shell.type("echo status=$?\n");
+  EXPECT_NE(shell.read_until("status=0", at).find("status=0", at), std::string::npos)
+      << shell.screen();
+  EXPECT_TRUE(same_settings(shell.settings(), shell_run.settings()));
+}
+
+// `@` stands for the program's command line.
+const WrappedCase wrapped[] = {
+    {"Wrapped", "sh -c \"@; echo the wrapper went on\""},
+    {"Piped", "@ | tee /dev/null"},
+};
+INSTANTIATE_TEST_SUITE_P(Bash, WrappedUnderBash, testing::ValuesIn(wrapped), NameOfCase());
 
 }  // namespace

@@ -78,12 +78,70 @@ TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
   EXPECT_EQ(run.screen().find(FakePause::announcement), std::string::npos);
 }
 
-// Some programs leave the terminal so that a read returns at once; the wait sets its own.
+// Some programs leave the terminal so that a read returns at once; the wait sets its own: one
+// byte at a time, unechoed, flow control and the extensions off, and Ctrl-C still a signal.
 TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
   TerminalRun run({.prepare = [](termios& settings) { settings.c_cc[VMIN] = 0; }});
   reach_the_wait(run);
+  const termios now = run.settings();
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | IEXTEN), 0U);
+  EXPECT_EQ(now.c_lflag & ISIG, run.settings_before().c_lflag & ISIG);
+  EXPECT_EQ(now.c_iflag & IXON, 0U);
+  EXPECT_EQ(now.c_cc[VMIN], 1);
+  EXPECT_EQ(now.c_cc[VTIME], 0);
   one_key_ends_the_wait(run);
 }
+
+// With line mode put back from outside (stty in another window, say), Ctrl-D at the wait is the
+// end of the input, and the run ends well.
+TEST(TerminalWait, EndOfTheInputAtTheWaitIsNoFailure) {
+  TerminalRun run({.errors_to_pipe = true});
+  reach_the_wait(run);
+  run.set_settings(run.settings_before());
+  run.type("\x04");
+  expect_exit_zero(run);
+  EXPECT_EQ(run.errors(), "");
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+struct NoRoomCase {
+  std::string name;
+  bool reader_comes;  // the pipe is read after all, and a key ends the wait; else a signal ends it
+};
+
+class NoRoomForThePrompt : public testing::TestWithParam<NoRoomCase> {};
+
+// The output a pipe that nobody reads, full when the wait is to write its prompt again after a
+// stop: the prompt waits for room, looking again every second, while a signal still ends the run
+// by that signal, the terminal put back; once the reader makes room, the prompt shows.
+TEST_P(NoRoomForThePrompt, WaitsForRoomWithoutHoldingOffSignals) {
+  TerminalRun run({.output_to_pipe = true, .output_fillable = true});
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  run.fill_output();
+  run.send(SIGCONT);
+  EXPECT_FALSE(run.status_after(number_menu::foreground_look + still_waiting));
+  if (GetParam().reader_comes) {
+    const std::string& out = run.read_output_until("f" + std::string(wait_prompt));
+    EXPECT_TRUE(out.ends_with(wait_prompt)) << "no prompt once there was room";
+    run.type("k");
+    expect_exit_zero(run);
+  } else {
+    run.send(SIGTERM);
+    const std::optional<int> status = run.status_after(deadline);
+    ASSERT_TRUE(status) << "the prompt's write held the signal off";
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  }
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const NoRoomCase no_room[] = {
+    {"SignalMeanwhile", false},
+    {"ReaderComes", true},
+};
+INSTANTIATE_TEST_SUITE_P(FullOutput, NoRoomForThePrompt, testing::ValuesIn(no_room), NameOfCase());
 
 struct KeyPressCase {
   std::string name;
@@ -114,6 +172,55 @@ const KeyPressCase key_presses[] = {
     {"CtrlQ", {"\x11"}},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPressAtTheWait, testing::ValuesIn(key_presses), NameOfCase());
+
+struct StopChangeCase {
+  std::string name;
+  void (*change)(termios&);  // made to the wait's settings while it is stopped; none: kept
+  void (*before)(termios&) = nullptr;  // made before the run, to have something to change
+};
+
+class ChangedWhileStopped : public testing::TestWithParam<StopChangeCase> {};
+
+// Whatever was changed while the program was stopped, in any field and either way, is what goes
+// back at the end; settings still the wait's own are not.
+TEST_P(ChangedWhileStopped, IsWhatGoesBackAtTheEnd) {
+  const StopChangeCase& c = GetParam();
+  TerminalRun run({.prepare = c.before});
+  reach_the_wait(run);
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(deadline));
+  termios changed = run.settings();
+  if (c.change != nullptr) {
+    c.change(changed);
+    run.set_settings(changed);
+    changed = run.settings();
+  }
+  run.send(SIGCONT);
+  run.read_until(wait_prompt, run.screen().find(wait_prompt) + 1);
+  run.type("k");
+  expect_exit_zero(run);
+  EXPECT_TRUE(same_settings(run.settings(), c.change != nullptr ? changed : run.settings_before()));
+}
+
+const StopChangeCase stop_changes[] = {
+    {"NothingChanged", nullptr},
+    {"InputFlagCleared", [](termios& t) { t.c_iflag &= ~static_cast<tcflag_t>(ICRNL); }},
+    {"InputFlagSet", [](termios& t) { t.c_iflag |= INLCR; }},
+    {"ControlFlagSet", [](termios& t) { t.c_cflag |= CSTOPB; }},
+    // As `stty -clocal` and `stty erase ^H` would: a flag cleared, a character lowered.
+    {"ControlFlagCleared", [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL); },
+     [](termios& t) { t.c_cflag |= CLOCAL; }},
+    {"SpeedLowered",
+     [](termios& t) {
+       cfsetispeed(&t, B1200);
+       cfsetospeed(&t, B1200);
+     }},
+    {"OutputFlagCleared", [](termios& t) { t.c_oflag &= ~static_cast<tcflag_t>(OPOST); }},
+    {"LineModeBack", [](termios& t) { t.c_lflag |= ICANON | ECHO; }},
+    {"ControlCharacterRaised", [](termios& t) { t.c_cc[VINTR] = 0x07; }},
+    {"ControlCharacterLowered", [](termios& t) { t.c_cc[VERASE] = 0x08; }},
+};
+INSTANTIATE_TEST_SUITE_P(Stop, ChangedWhileStopped, testing::ValuesIn(stop_changes), NameOfCase());
 
 struct HeldSignalCase {
   std::string name;

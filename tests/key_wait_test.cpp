@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ TEST_P(WaitFlush, LeavesAFailedWriteToTheStream) {
   FlushRecorder recorder(c.failing_flush);
   std::ostream out(&recorder);
   number_menu::FailureRecord record;
-  number_menu::wait_for_key(STDIN_FILENO, out, record);
+  number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
   EXPECT_EQ(record.first().what, number_menu::Failed::nothing)
       << "a failed write is the stream's own failure";
   EXPECT_EQ(static_cast<bool>(out), c.output_written);
@@ -69,7 +72,7 @@ TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
   terminal.hang_up();
   std::ostringstream out;
   number_menu::FailureRecord record;
-  number_menu::wait_for_key(STDIN_FILENO, out, record);
+  number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
   EXPECT_EQ(record.first().what, number_menu::Failed::reading);
   EXPECT_EQ(record.first().error, EIO);
   EXPECT_EQ(out.str(), "");
@@ -98,9 +101,89 @@ TEST(KeyWait, DoesNotWaitWhenTheInputIsNoTerminal) {
   ASSERT_TRUE(pipe_input.ready());
   std::ostringstream out;
   number_menu::FailureRecord record;
-  number_menu::wait_for_key(STDIN_FILENO, out, record);
+  number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
   EXPECT_EQ(record.first().what, number_menu::Failed::nothing);
   EXPECT_EQ(out.str(), "");
+}
+
+extern "C" void own_handler(int /*signal_number*/) {}
+
+constexpr int highest_signal = 128;
+using Actions = std::array<struct sigaction, highest_signal + 1>;
+
+// Every signal's action, by number; the numbers the system refuses stay zero.
+Actions actions_now() {
+  Actions actions{};
+  for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+    sigaction(signal_number, nullptr, &actions.at(static_cast<std::size_t>(signal_number)));
+  }
+  return actions;
+}
+
+// The flags POSIX gives: a C library may add its own when it installs an action (glibc's
+// SA_RESTORER).
+unsigned int posix_flags(const struct sigaction& action) {
+  constexpr auto flags =
+      static_cast<unsigned int>(SA_RESTART | SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK |
+                                SA_NOCLDSTOP | SA_NOCLDWAIT);
+  return static_cast<unsigned int>(action.sa_flags) & flags;
+}
+
+// Every action and the mask come back as the wait found them, whoever set them: a handler of this
+// test's own, ignored signals (one the wait would catch, one it never touches, SIGURG), a handler
+// on one it never touches (SIGWINCH), the defaults; SIGCONT blocked beforehand or not.
+TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
+  const Actions found = actions_now();
+  struct sigaction own {};
+  own.sa_handler = own_handler;
+  sigemptyset(&own.sa_mask);
+  own.sa_flags = SA_RESTART;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &own, nullptr), 0);
+  ASSERT_EQ(sigaction(SIGWINCH, &own, nullptr), 0);
+  ASSERT_EQ(sigaction(SIGUSR2, &ignore, nullptr), 0);
+  ASSERT_EQ(sigaction(SIGURG, &ignore, nullptr), 0);
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ASSERT_EQ(sigaction(signal_number, &by_default, nullptr), 0);
+  }
+  for (const bool continue_blocked : {false, true}) {
+    sigset_t mask_before{};
+    sigprocmask(SIG_SETMASK, nullptr, &mask_before);
+    sigset_t changed = mask_before;
+    if (continue_blocked) {
+      sigaddset(&changed, SIGCONT);
+    }
+    sigprocmask(SIG_SETMASK, &changed, nullptr);
+    const Actions before = actions_now();
+    {
+      const InProcessTerminal terminal;
+      ASSERT_TRUE(terminal.ready());
+      terminal.type("k");
+      std::ostringstream out;
+      number_menu::FailureRecord record;
+      number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
+      EXPECT_EQ(out.str(), std::string(wait_prompt) + "\n");
+    }
+    const Actions after = actions_now();
+    for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+      const auto at = static_cast<std::size_t>(signal_number);
+      EXPECT_EQ(after.at(at).sa_handler, before.at(at).sa_handler) << "signal " << signal_number;
+      EXPECT_EQ(posix_flags(after.at(at)), posix_flags(before.at(at)))
+          << "signal " << signal_number;
+    }
+    sigset_t mask_after{};
+    sigprocmask(SIG_SETMASK, nullptr, &mask_after);
+    EXPECT_EQ(sigismember(&mask_after, SIGCONT), continue_blocked ? 1 : 0);
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  }
+  for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+    sigaction(signal_number, &found.at(static_cast<std::size_t>(signal_number)), nullptr);
+  }
 }
 
 }  // namespace

@@ -135,6 +135,10 @@ TerminalRun::TerminalRun(const Launch& launch) {
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (launch.output_fillable) {
+    output_writer_ = output_pipe[1];
+    output_pipe[1] = -1;
+  }
   for (const int end : {output_pipe[1], error_pipe[1]}) {
     if (end >= 0) {
       close(end);
@@ -147,7 +151,7 @@ TerminalRun::~TerminalRun() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (const int fd : {master_, slave_, output_, errors_}) {
+  for (const int fd : {master_, slave_, output_, output_writer_, errors_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -204,6 +208,18 @@ const std::string& TerminalRun::read_output_until(std::string_view text) {
 
 std::string TerminalRun::errors() const {
   return errors_ >= 0 ? read_all(errors_) : "";
+}
+
+void TerminalRun::fill_output() const {
+  // Non-blocking only while it fills: the flag is the program's end's too.
+  const int flags = fcntl(output_writer_, F_GETFL);
+  fcntl(output_writer_, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'f');
+  while (write(output_writer_, block.data(), block.size()) > 0) {
+  }
+  while (write(output_writer_, block.data(), 1) > 0) {
+  }
+  fcntl(output_writer_, F_SETFL, flags);
 }
 
 void TerminalRun::close_output() {

@@ -39,6 +39,7 @@ struct Launch {
   void (*prepare)(termios&) = nullptr;        // a change to the terminal's settings beforehand
   bool non_blocking = false;                  // the terminal left non-blocking, as crashes leave it
   bool output_to_pipe = false;                // standard output to a pipe this process reads
+  bool output_fillable = false;               // and may fill, keeping its writing end
   bool errors_to_pipe = false;                // standard error, likewise, to a pipe of its own
 };
 
@@ -71,6 +72,8 @@ class TerminalRun {
   const std::string& read_dialogue_until(std::string_view text);
   // Everything written to the pipe of `errors_to_pipe`, once the program has ended.
   std::string errors() const;
+  // The pipe of `output_fillable` filled up, so that the program's next write must wait.
+  void fill_output() const;
   // The pipe's reader goes away.
   void close_output();
   // The terminal goes away, as when its window is closed.
@@ -105,6 +108,7 @@ class TerminalRun {
   int master_ = -1;
   int slave_ = -1;
   int output_ = -1;
+  int output_writer_ = -1;
   int errors_ = -1;
   pid_t pid_ = -1;
   termios before_{};

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ constexpr std::string_view wait_prompt = "Press any key to continue . . . ";
 // Bytes sent this far apart belong to one key press; after the later one, what is typed is not.
 constexpr auto within_a_key_press = number_menu::key_press_time / 10;
 constexpr auto after_a_key_press = number_menu::key_press_time + terminal_run::still_waiting;
+
+// Long enough for the wait to have looked at the foreground once more, on a busy machine too.
+constexpr auto after_a_foreground_look = number_menu::foreground_look + std::chrono::seconds(2);
 
 // Runs to the wait after choice 8 and checks that it really waits, without echo.
 inline void reach_the_wait(TerminalRun& run) {
