@@ -355,9 +355,9 @@ TEST_P(WrappedUnderBash, ComesBackOnFgAfterBg) {
   TerminalRun& shell = shell_run.terminal();
   ASSERT_TRUE(shell.started());
   const std::string command = GetParam().command;
-  std::size_t at = shell_run.start_and_reach_the_wait(command.substr(0, command.find("@")) +
+  std::size_t at = shell_run.start_and_reach_the_wait(command.substr(0, command.find('@')) +
                                                       program_command_line() +
-                                                      command.substr(command.find("@") + 1));
+                                                      command.substr(command.find('@') + 1));
   ASSERT_NE(at, std::string::npos) << shell.screen();
   shell.type("\x1a");
   at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);

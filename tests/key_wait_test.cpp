@@ -108,13 +108,15 @@ TEST(KeyWait, DoesNotWaitWhenTheInputIsNoTerminal) {
 
 extern "C" void own_handler(int /*signal_number*/) {}
 
-constexpr int highest_signal = 128;
-using Actions = std::array<struct sigaction, highest_signal + 1>;
+// Above every system's highest signal number, as the wait's own.
+constexpr std::size_t signal_numbers = 129;
+using Actions = std::array<struct sigaction, signal_numbers>;
 
 // Every signal's action, by number; the numbers the system refuses stay zero.
 Actions actions_now() {
   Actions actions{};
-  for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+  for (int signal_number = 1; static_cast<std::size_t>(signal_number) < signal_numbers;
+       ++signal_number) {
     sigaction(signal_number, nullptr, &actions.at(static_cast<std::size_t>(signal_number)));
   }
   return actions;
@@ -170,7 +172,8 @@ TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
       EXPECT_EQ(out.str(), std::string(wait_prompt) + "\n");
     }
     const Actions after = actions_now();
-    for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+    for (int signal_number = 1; static_cast<std::size_t>(signal_number) < signal_numbers;
+         ++signal_number) {
       const auto at = static_cast<std::size_t>(signal_number);
       EXPECT_EQ(after.at(at).sa_handler, before.at(at).sa_handler) << "signal " << signal_number;
       EXPECT_EQ(posix_flags(after.at(at)), posix_flags(before.at(at)))
@@ -181,7 +184,8 @@ TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
     EXPECT_EQ(sigismember(&mask_after, SIGCONT), continue_blocked ? 1 : 0);
     sigprocmask(SIG_SETMASK, &mask_before, nullptr);
   }
-  for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
+  for (int signal_number = 1; static_cast<std::size_t>(signal_number) < signal_numbers;
+       ++signal_number) {
     sigaction(signal_number, &found.at(static_cast<std::size_t>(signal_number)), nullptr);
   }
 }
