@@ -9,6 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +339,44 @@ TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {
   EXPECT_NE(now.c_lflag & ICANON, 0U);
 }
 
+// Whether every process of `group` has stopped within `limit`. bash, which knows only the wrapper,
+// says a job has stopped once the wrapper has; on a busy machine the program may stop later, and
+// a continue sent before it did would be lost. Only where /proc tells: elsewhere, a pause.
+bool group_stopped_within(pid_t group, std::chrono::milliseconds limit) {
+#if NUMBER_MENU_HAVE_PROC
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    bool any = false;
+    bool all_stopped = true;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+        continue;
+      }
+      // After the command's name: the state, the parent and the process group.
+      std::istringstream fields(line.substr(line.rfind(')') + 1));
+      char state = 0;
+      long parent = 0;
+      long process_group = 0;
+      if (fields >> state >> parent >> process_group && process_group == group) {
+        any = true;
+        all_stopped = all_stopped && (state == 'T' || state == 't');
+      }
+    }
+    if (any && all_stopped) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+#else
+  std::this_thread::sleep_for(limit / 4);
+  return true;
+#endif
+}
+
 struct WrappedCase {
   std::string name;
   std::string command;  // the program's command line within it
@@ -359,12 +400,17 @@ TEST_P(WrappedUnderBash, ComesBackOnFgAfterBg) {
                                                       program_command_line() +
                                                       command.substr(command.find('@') + 1));
   ASSERT_NE(at, std::string::npos) << shell.screen();
+  const pid_t job = shell.foreground_group();
+  ASSERT_GT(job, 0);
   shell.type("\x1a");
   at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
   ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  ASSERT_TRUE(group_stopped_within(job, deadline)) << "the program did not stop";
   at = shell_run.run("bg", at);
   ASSERT_NE(at, std::string::npos) << shell.screen();
+  // In the background the program stops its job again.
   std::this_thread::sleep_for(still_waiting);
+  ASSERT_TRUE(group_stopped_within(job, deadline)) << "the job did not stop in the background";
   shell.type("fg\n");
   at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
   ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();

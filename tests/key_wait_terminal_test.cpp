@@ -97,7 +97,11 @@ TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
 TEST(TerminalWait, EndOfTheInputAtTheWaitIsNoFailure) {
   TerminalRun run({.errors_to_pipe = true});
   reach_the_wait(run);
-  run.set_settings(run.settings_before());
+  // Ctrl-D named again: where VEOF and VMIN share a place (SPARC), the wait's VMIN took it.
+  termios line_mode = run.settings();
+  line_mode.c_lflag |= ICANON | ECHO;
+  line_mode.c_cc[VEOF] = 0x04;
+  run.set_settings(line_mode);
   run.type("\x04");
   expect_exit_zero(run);
   EXPECT_EQ(run.errors(), "");

@@ -207,6 +207,10 @@ const std::string& TerminalRun::read_output_until(std::string_view text) {
 }
 
 std::string TerminalRun::errors() const {
+  // Read to its end only once the program has ended: else the read would wait with it.
+  if (!status_) {
+    return "(the program is still running)";
+  }
   return errors_ >= 0 ? read_all(errors_) : "";
 }
 
