@@ -29,6 +29,7 @@ class EndOfInputAtATerminal : public testing::TestWithParam<EndOfInputCase> {};
 
 // Only choice 8 leads to the wait: when the input ends, the run ends at once.
 TEST_P(EndOfInputAtATerminal, EndsTheRunAtOnceWithoutTheWait) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const EndOfInputCase& c = GetParam();
   TerminalRun run({.non_blocking = c.non_blocking});
   ASSERT_TRUE(run.started());
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(CtrlD, EndOfInputAtATerminal, testing::ValuesIn(ends_of
 // A number ended by Ctrl-D is handed over by it; the next Ctrl-D ends the input for good, and the
 // choice prompt after it must not wait for a third.
 TEST(TerminalEndOfInput, CtrlDAfterANumberAndAgainEndsTheRun) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run;
   ASSERT_TRUE(run.started());
   run.read_until("Enter number: ");
@@ -69,6 +71,7 @@ TEST(TerminalEndOfInput, CtrlDAfterANumberAndAgainEndsTheRun) {
 // A terminal left non-blocking (some programs leave it so when they crash) is waited on as any
 // other: the dialogue waits for typing, and the wait for a key.
 TEST(TerminalInput, WaitsAlsoOnANonBlockingTerminal) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.non_blocking = true});
   ASSERT_TRUE(run.started());
   run.read_until("Enter number: ");
@@ -93,6 +96,7 @@ class HangUp : public testing::TestWithParam<HangUpCase> {};
 // and the run fails, however it waited, with one line. The read failed first, whatever else
 // failed after it, and the prompt's line is ended.
 TEST_P(HangUp, FailsTheRunWithOneLine) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const HangUpCase& c = GetParam();
   TerminalRun run({.ignored_signal = SIGHUP,
                    .non_blocking = c.non_blocking,

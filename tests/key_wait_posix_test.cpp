@@ -40,6 +40,7 @@ class FaultAtTheWait : public testing::TestWithParam<WaitFaultCase> {};
 
 // Whatever fails, the terminal has its settings from before the run at the end.
 TEST_P(FaultAtTheWait, EndsAsTheUserShouldSee) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
 #ifndef NUMBER_MENU_FAULTY_COMMAND
   GTEST_SKIP() << "no linker here that builds the faulty program";
 #else
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultAtTheWait, testing::ValuesIn(wait_faults),
 // A fault in the wait's own code (here sent from outside, to the twin, whose counters a coverage
 // build then keeps) puts the terminal back before it ends the program.
 TEST(FaultSignal, PutsTheTerminalBackBeforeItEndsTheProgram) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
 #ifndef NUMBER_MENU_FAULTY_COMMAND
   GTEST_SKIP() << "no linker here that builds the faulty program";
 #else
@@ -126,6 +128,7 @@ TEST(FaultSignal, PutsTheTerminalBackBeforeItEndsTheProgram) {
 // The wait looks at the foreground now and then, and otherwise sleeps: over seconds of waiting it
 // uses a small part of one second of the processor. A busy machine only lowers the figure.
 TEST(KeyWaitProcessor, IsAlmostIdleWhileNobodyTypes) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   constexpr auto waited = std::chrono::milliseconds(2500);
   TerminalRun run;
   reach_the_wait(run);

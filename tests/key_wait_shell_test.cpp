@@ -82,6 +82,7 @@ class DashRun {
 class UnderDash : public testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_A_PSEUDO_TERMINAL();
     if (!DashRun::available()) {
       GTEST_SKIP() << "no " << DashRun::dash;
     }
@@ -104,6 +105,7 @@ class StopUnderAShell : public UnderDash, public testing::WithParamInterface<She
 // shell has its terminal while the job is stopped, what the person changes meanwhile is kept, and
 // fg waits again.
 TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const ShellStopCase& c = GetParam();
   TerminalRun& shell = dash_.terminal();
   std::size_t& at = at_;
@@ -174,9 +176,13 @@ class BackgroundEnd : public UnderDash, public testing::WithParamInterface<Backg
 // shell has set meanwhile stays. The signals come while the shell or a later job has the terminal,
 // whose process group may be numbered above or below the program's.
 TEST_P(BackgroundEnd, LeavesTheShellsSettings) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun& shell = dash_.terminal();
   std::size_t& at = at_;
-  const std::string group = std::to_string(shell.foreground_group());
+  const pid_t job = shell.foreground_group();
+  // Typed into `kill -TERM -GROUP`: 0 or less would signal the shell's group, or every process.
+  ASSERT_GT(job, 1);
+  const std::string group = std::to_string(job);
   shell.type("\x1a");
   at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
   ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
@@ -215,6 +221,7 @@ class UnderDashWithTtouIgnored : public UnderDash {
 // With SIGTTOU ignored nothing stops a job in the background that would set its terminal: continued
 // by bg, the wait must leave the terminal alone and fail the run.
 TEST_F(UnderDashWithTtouIgnored, AJobInTheBackgroundThatCannotStopFailsAndLeavesTheTerminal) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun& shell = dash_.terminal();
   std::size_t& at = at_;
   shell.type("\x1a");
@@ -238,7 +245,8 @@ class UnderDashInAWrapper : public UnderDash {
   void kill_the_wrapper() {
     TerminalRun& shell = dash_.terminal();
     const pid_t wrapper = shell.foreground_group();
-    ASSERT_GT(wrapper, 0);
+    // Never 0 or less, which would signal this test's own group, or every process.
+    ASSERT_GT(wrapper, 1);
     group_ = wrapper;
     kill(wrapper, SIGKILL);
     at_ = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
@@ -266,6 +274,9 @@ class UnderDashInAWrapper : public UnderDash {
   }
   // Whether the wrapper's job, the program in it, has gone within `limit` of now.
   bool gone_within(std::chrono::milliseconds limit) const {
+    if (group_ <= 1) {
+      return false;
+    }
     const auto end = std::chrono::steady_clock::now() + limit;
     while (kill(-group_, 0) == 0 && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -280,6 +291,7 @@ class UnderDashInAWrapper : public UnderDash {
 // The wait notices within a second that its terminal is the shell's again: it puts back the
 // settings it found, so the person sees their typing, and ends.
 TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   kill_the_wrapper();
   EXPECT_TRUE(settings_back_within(after_a_foreground_look)) << "line mode and echo not back";
   expect_the_program_ended();
@@ -288,6 +300,7 @@ TEST_F(UnderDashInAWrapper, AKilledWrapperGivesTheShellItsSettingsBack) {
 // Killed after the wait has already looked once, and found the terminal its own: the next look
 // finds it the shell's.
 TEST_F(UnderDashInAWrapper, AWrapperKilledAfterALookGivesTheShellItsSettingsBack) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   std::this_thread::sleep_for(number_menu::foreground_look + still_waiting);
   kill_the_wrapper();
   EXPECT_TRUE(settings_back_within(after_a_foreground_look)) << "line mode and echo not back";
@@ -306,9 +319,10 @@ class SoonAfterTheWrapper : public UnderDashInAWrapper,
 // Whatever reaches the wait before it looks at the foreground again, the program puts back the
 // settings it found, as the terminal still has the wait's own, and goes.
 TEST_P(SoonAfterTheWrapper, GivesTheShellItsSettingsBackAndGoes) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const AfterTheWrapperCase& c = GetParam();
   kill_the_wrapper();
-  if (c.signal_number != 0) {
+  if (c.signal_number != 0 && group_ > 1) {
     kill(-group_, c.signal_number);
   } else {
     dash_.terminal().type(c.typed);
@@ -328,6 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Dash, SoonAfterTheWrapper, testing::ValuesIn(soon_after
 // They are set from here, as `stty` in another window would: a line typed at the shell would
 // wake the wait at once, racing the shell's own command.
 TEST_F(UnderDashInAWrapper, KeepsWhatTheShellSetMeanwhile) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   kill_the_wrapper();
   termios changed = dash_.terminal().settings();
   changed.c_lflag |= ICANON | ECHO;
@@ -388,6 +403,7 @@ class WrappedUnderBash : public testing::TestWithParam<WrappedCase> {};
 // whole job, as the terminal would, so that bash's fg continues it. Ctrl-Z, bg, fg, then a key:
 // the prompt comes back, and the run ends well with the terminal as before.
 TEST_P(WrappedUnderBash, ComesBackOnFgAfterBg) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   constexpr const char* bash = "/bin/bash";
   if (access(bash, X_OK) != 0) {
     GTEST_SKIP() << "no " << bash;

@@ -69,6 +69,7 @@ class FakePause {
 };
 
 TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   // Whatever "pause" the search path offers, the wait must not run it.
   const FakePause fake_pause;
   ASSERT_FALSE(fake_pause.folder().empty());
@@ -81,6 +82,7 @@ TEST(TerminalWait, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
 // Some programs leave the terminal so that a read returns at once; the wait sets its own: one
 // byte at a time, unechoed, flow control and the extensions off, and Ctrl-C still a signal.
 TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.prepare = [](termios& settings) { settings.c_cc[VMIN] = 0; }});
   reach_the_wait(run);
   const termios now = run.settings();
@@ -95,6 +97,7 @@ TEST(TerminalWait, WaitsAlsoWhenTheTerminalWasLeftToReturnAtOnce) {
 // With line mode put back from outside (stty in another window, say), Ctrl-D at the wait is the
 // end of the input, and the run ends well.
 TEST(TerminalWait, EndOfTheInputAtTheWaitIsNoFailure) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.errors_to_pipe = true});
   reach_the_wait(run);
   // Ctrl-D named again: where VEOF and VMIN share a place (SPARC), the wait's VMIN took it.
@@ -119,6 +122,7 @@ class NoRoomForThePrompt : public testing::TestWithParam<NoRoomCase> {};
 // stop: the prompt waits for room, looking again every second, while a signal still ends the run
 // by that signal, the terminal put back; once the reader makes room, the prompt shows.
 TEST_P(NoRoomForThePrompt, WaitsForRoomWithoutHoldingOffSignals) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.output_to_pipe = true, .output_fillable = true});
   reach_the_wait(run);
   run.send(SIGSTOP);
@@ -156,6 +160,7 @@ class KeyPressAtTheWait : public testing::TestWithParam<KeyPressCase> {};
 
 // The rest of a key press must not reach the shell, but typing that follows it must.
 TEST_P(KeyPressAtTheWait, IsConsumedWholeAndWhatFollowsIsKept) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run;
   reach_the_wait(run);
   for (const std::string& piece : GetParam().pieces) {
@@ -188,6 +193,7 @@ class ChangedWhileStopped : public testing::TestWithParam<StopChangeCase> {};
 // Whatever was changed while the program was stopped, in any field and either way, is what goes
 // back at the end; settings still the wait's own are not.
 TEST_P(ChangedWhileStopped, IsWhatGoesBackAtTheEnd) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const StopChangeCase& c = GetParam();
   TerminalRun run({.prepare = c.before});
   reach_the_wait(run);
@@ -237,6 +243,7 @@ class HeldSignal : public testing::TestWithParam<HeldSignalCase> {};
 // A signal that the launcher blocked or ignored stays so through the wait, and through a stop
 // whose changed settings the wait keeps: Ctrl-C does not end it.
 TEST_P(HeldSignal, StaysHeldThroughTheWait) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const HeldSignalCase& c = GetParam();
   TerminalRun run(
       {.ignored_signal = c.blocked ? 0 : SIGINT, .blocked_signal = c.blocked ? SIGINT : 0});
@@ -278,6 +285,7 @@ class CtrlZThatCannotStop : public testing::TestWithParam<UnstoppableCase> {};
 // The program leads its own session here, so its process group is orphaned and the system
 // discards a stop; or Ctrl-Z is ignored. Either way the wait goes on as it was, silently.
 TEST_P(CtrlZThatCannotStop, LeavesTheWaitAsItWas) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const UnstoppableCase& c = GetParam();
   TerminalRun run({.ignored_signal = c.ignored_signal});
   reach_the_wait(run);
@@ -309,6 +317,7 @@ class SigstopAtTheWait : public testing::TestWithParam<SigstopCase> {};
 // continue the wait sets its own again and asks again; at the end the terminal has what it had
 // before the stop, never the key settings.
 TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.blocked_signal = GetParam().blocked_signal});
   reach_the_wait(run);
   run.send(SIGSTOP);
@@ -337,6 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Sigstop, SigstopAtTheWait, testing::ValuesIn(sigstops),
 // handled ends the program, and the others cannot interrupt its handler. Which comes first is the
 // system's choice.
 TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run;
   reach_the_wait(run);
   run.send(SIGSTOP);
@@ -363,6 +373,7 @@ class InterruptedKeyPress : public testing::TestWithParam<DrainInterruption> {};
 // A stop that comes while the rest of the key press is being dropped: the key was pressed, the
 // run ends, and what is typed afterwards is the shell's.
 TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const DrainInterruption& c = GetParam();
   TerminalRun run({.prepare = c.prepare});
   reach_the_wait(run);
@@ -397,6 +408,7 @@ struct Interruption {
 class SignalAtTheWait : public testing::TestWithParam<Interruption> {};
 
 TEST_P(SignalAtTheWait, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const Interruption& c = GetParam();
   TerminalRun run;
   reach_the_wait(run);
@@ -436,6 +448,7 @@ class LostOutputAtTheWait : public testing::TestWithParam<LostWaitOutputCase> {}
 // Standard output a pipe whose reader goes away, SIGPIPE ignored: the wait's own output is lost,
 // and the run says so as for any lost output.
 TEST_P(LostOutputAtTheWait, FailsWithOneLineAndRestoresTheTerminal) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.ignored_signal = SIGPIPE, .output_to_pipe = true});
   ASSERT_TRUE(run.started());
   run.type("5\n");

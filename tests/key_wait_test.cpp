@@ -35,6 +35,7 @@ struct WaitFlushCase {
 class WaitFlush : public testing::TestWithParam<WaitFlushCase> {};
 
 TEST_P(WaitFlush, LeavesAFailedWriteToTheStream) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const WaitFlushCase& c = GetParam();
   const InProcessTerminal terminal;
   ASSERT_TRUE(terminal.ready());
@@ -67,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(AtEachFlush, WaitFlush, testing::ValuesIn(wait_flushes)
 // A terminal that hangs up just after the last choice was read is not "no terminal": the wait
 // cannot have its key, and says so, without a prompt.
 TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   InProcessTerminal terminal;
   ASSERT_TRUE(terminal.ready());
   terminal.hang_up();
@@ -80,6 +82,7 @@ TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
 
 // The console keeps it as its failure, which the entry reports as a failed read.
 TEST(KeyWait, ATerminalGoneBeforeItIsTheConsolesRecordedFailure) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   InProcessTerminal terminal;
   ASSERT_TRUE(terminal.ready());
   terminal.hang_up();
@@ -135,6 +138,7 @@ unsigned int posix_flags(const struct sigaction& action) {
 // test's own, ignored signals (one the wait would catch, one it never touches, SIGURG), a handler
 // on one it never touches (SIGWINCH), the defaults; SIGCONT blocked beforehand or not.
 TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   const Actions found = actions_now();
   struct sigaction own {};
   own.sa_handler = own_handler;

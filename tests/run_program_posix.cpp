@@ -141,8 +141,10 @@ std::optional<int> wait_for(pid_t pid, int feed_fd = -1, const std::string& inpu
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(feed_fd >= 0 ? 1 : 5));
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   return std::nullopt;
 }
 

@@ -36,6 +36,20 @@ bool readable_within(int fd, int timeout_ms) {
 
 }  // namespace
 
+bool pseudo_terminals_available() {
+  static const bool available = [] {
+    int master = -1;
+    int slave = -1;
+    if (!open_pseudo_terminal(master, slave)) {
+      return false;
+    }
+    close(master);
+    close(slave);
+    return true;
+  }();
+  return available;
+}
+
 bool open_pseudo_terminal(int& master, int& slave) {
   master = posix_openpt(O_RDWR | O_NOCTTY);
   const char* const name =
@@ -164,7 +178,10 @@ void TerminalRun::type(std::string_view keys) const {
 }
 
 void TerminalRun::send(int signal_number) const {
-  kill(pid_, signal_number);
+  // Only to the program this started: a pid of 0 or less would signal a whole group, or all.
+  if (pid_ > 0 && !status_) {
+    kill(pid_, signal_number);
+  }
 }
 
 pid_t TerminalRun::foreground_group() const {

@@ -2,6 +2,7 @@
 
 // Runs a program on a fresh pseudo-terminal, as a person at a terminal would: typing, signals,
 // the screen, and the terminal's settings before, during and after. POSIX only.
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +25,15 @@ constexpr auto still_waiting = 300ms;
 
 // A new pseudo-terminal: false, with both ends -1, where the system gives none.
 bool open_pseudo_terminal(int& master, int& slave);
+// Whether one can be opened here: not where ptys are hidden, as in some build chroots.
+bool pseudo_terminals_available();
+
+// The first line of every test that needs a pseudo-terminal: where none can be opened, it is
+// skipped, saying why, rather than failed.
+#define SKIP_WITHOUT_A_PSEUDO_TERMINAL()                     \
+  if (!terminal_run::pseudo_terminals_available()) {         \
+    GTEST_SKIP() << "no pseudo-terminal can be opened here"; \
+  }
 
 // Every field the same, compared one by one: the harness's own, not the program's.
 bool same_settings(const termios& a, const termios& b);
