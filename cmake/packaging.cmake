@@ -16,20 +16,13 @@ file(READ doc/readme-dialogue.txt DIALOGUE)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/readme-dialogue.txt)
 
 # A text for the person who installs the program: its template filled in, with the platform's
-# line ends throughout, the inserted parts included.
-function(write_user_text template output line_end)
-  file(READ ${template} text)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
-  string(CONFIGURE "${text}" text @ONLY)
-  string(REPLACE "\n" "${line_end}" text "${text}")
-  # Written only when it changes, so nothing that depends on it is redone for nothing.
-  set(written "")
-  if(EXISTS ${PROJECT_BINARY_DIR}/${output})
-    file(READ ${PROJECT_BINARY_DIR}/${output} written)
+# line ends throughout. configure_file sets those of the template's own lines only, so the shared
+# part comes with them already.
+function(write_user_text template output newline_style)
+  if(newline_style STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" DIALOGUE "${DIALOGUE}")
   endif()
-  if(NOT written STREQUAL text)
-    file(WRITE ${PROJECT_BINARY_DIR}/${output} "${text}")
-  endif()
+  configure_file(${template} ${PROJECT_BINARY_DIR}/${output} @ONLY NEWLINE_STYLE ${newline_style})
 endfunction()
 
 option(NUMBER_MENU_STRIP "Strip the program as Debian's packages are: symbols, .comment, .note" OFF)
@@ -42,14 +35,14 @@ endif()
 
 if(WIN32)
   install(TARGETS number-menu RUNTIME DESTINATION .)
-  write_user_text(doc/README.windows.in README.txt "\r\n")
-  write_user_text(LICENSE LICENSE.txt "\r\n")
+  write_user_text(doc/README.windows.in README.txt CRLF)
+  write_user_text(LICENSE LICENSE.txt CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)
   install(TARGETS number-menu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  write_user_text(doc/README.linux.in README "\n")
+  write_user_text(doc/README.linux.in README UNIX)
 
   # Debian's machine-readable copyright file, with the licence's text taken from LICENSE.
   file(READ LICENSE license)
