@@ -34,10 +34,21 @@ if(NUMBER_MENU_STRIP AND NOT WIN32)
 endif()
 
 if(WIN32)
-  install(TARGETS number-menu RUNTIME DESTINATION .)
+  # Installed, the program goes in bin/ and its texts in share/doc/number-menu/, as for the
+  # other platforms and as MSYS2 and other packagers want; the .zip keeps them all at its top,
+  # beside each other, as its users know it.
+  option(NUMBER_MENU_ZIP_LAYOUT "Install the program and its texts at the prefix's top" OFF)
+  set(program_folder bin)
+  set(text_folder share/doc/number-menu)
+  if(NUMBER_MENU_ZIP_LAYOUT)
+    set(program_folder .)
+    set(text_folder .)
+  endif()
+  install(TARGETS number-menu RUNTIME DESTINATION ${program_folder})
   write_user_text(doc/README.windows.in README.txt CRLF)
   write_user_text(LICENSE LICENSE.txt CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+    DESTINATION ${text_folder})
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)

@@ -13,8 +13,9 @@ namespace number_menu {
 namespace {
 
 // cmd.exe from the system's folder, not the one COMSPEC names or the current folder holds, and
-// without the AutoRun commands a user may have set (/d). It shares the console, writes its own
-// prompt and waits for a key; its result does not matter.
+// without the AutoRun commands a user may have set (/d), started in the system's folder too, so
+// that a network share as the current folder makes it say nothing first. It shares the console,
+// writes its own prompt and waits for a key; its result does not matter.
 void pause() {
   constexpr std::wstring_view name = L"\\cmd.exe";
   std::array<wchar_t, MAX_PATH + 1> path{};
@@ -22,6 +23,9 @@ void pause() {
   if (folder == 0 || folder + name.size() >= path.size()) {
     return;
   }
+  const std::wstring_view system_folder(path.data(), folder);
+  std::array<wchar_t, MAX_PATH + 1> current_folder{};
+  std::wmemcpy(current_folder.data(), system_folder.data(), system_folder.size());
   std::wmemcpy(path.data() + folder, name.data(), name.size());
   std::array<wchar_t, 20> command_line{L"cmd.exe /d /c pause"};
   STARTUPINFOW startup{};
@@ -31,8 +35,8 @@ void pause() {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(path.data(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &process) != 0) {
+  if (CreateProcessW(path.data(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     current_folder.data(), &startup, &process) != 0) {
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -41,24 +45,22 @@ void pause() {
 
 }  // namespace
 
-bool keeps_window_open(unsigned long processes_on_console, bool pause_ran, bool interrupted) {
-  return processes_on_console == 1 && !pause_ran && !interrupted;
-}
-
 void wait_for_key(int /*input*/, int /*output*/, std::ostream& out, FailureRecord& record) {
   if (flush_text(out)) {
     pause();
   }
-  // Ctrl+C or Ctrl+Break at the pause ends the run as at a prompt.
-  if (control_event_came()) {
+  // Ctrl+C or Ctrl+Break at the pause ends the run as at a prompt, its handler maybe after cmd.
+  if (control_event_in_the_moment()) {
     record.note(Failed::interrupted, 0);
   }
 }
 
+// Only where the program is alone on its console (started from Explorer, whose window closes with
+// it), and only where the pause after choice 8 did not run and Ctrl+C did not end it.
 void keep_last_words_on_screen(bool pause_ran, Failed failed) {
   std::array<DWORD, 2> processes{};
   const DWORD count = GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size()));
-  if (keeps_window_open(count, pause_ran, failed == Failed::interrupted)) {
+  if (count == 1 && !pause_ran && failed != Failed::interrupted) {
     pause();
   }
 }

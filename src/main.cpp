@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "console.hpp"
+#ifdef _WIN32
+#include "console_windows.hpp"
+#endif
 #include "key_wait.hpp"
 #include "menu.hpp"
 #include "text_output.hpp"
@@ -41,12 +44,14 @@ void report_failure(std::string_view what, int error) {
 // The platform's own way of asking for help, the usage line that shows it, and where its users
 // find the manual.
 #ifdef _WIN32
-// STATUS_CONTROL_C_EXIT, as a program ended by Ctrl+C exits.
-constexpr int interrupted_status = static_cast<int>(0xC000013AU);
+constexpr int interrupted_status = static_cast<int>(number_menu::interrupted_status);
 bool is_platform_help(std::string_view argument) {
   return argument == "/?";
 }
 constexpr std::string_view usage_line = "Usage: number-menu [-h | --help | /? | --version]\n";
+constexpr std::string_view options =
+    "  -h, --help, /?  show this help and exit\n"
+    "  --version       show the version and exit\n";
 constexpr std::string_view end_of_input = "Ctrl-Z then Enter at the start of a line.\n\n";
 constexpr std::string_view manual_location =
     "The manual: README.txt, in the folder of number-menu.exe\n";
@@ -57,6 +62,9 @@ bool is_platform_help(std::string_view /*argument*/) {
   return false;
 }
 constexpr std::string_view usage_line = "Usage: number-menu [-h | --help | --version]\n";
+constexpr std::string_view options =
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n";
 constexpr std::string_view end_of_input = "Ctrl-D at the start of a line.\n\n";
 // Installed, the page is on man's path; elsewhere it is a file beside the program's folder.
 constexpr std::string_view manual_location =
@@ -105,9 +113,6 @@ constexpr std::string_view usage_text =
     "negative, its square root, its number of digits, the digit at a position, and the\n"
     "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
     "standard input and standard output.\n"
-    "\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
     "\n";
 constexpr std::string_view leaving = "To leave, choose 8 (Exit), or end the input with\n";
 
@@ -145,9 +150,17 @@ int answer_arguments(std::span<char*> arguments) {
   if (given.size() > 1) {
     return refuse("too many arguments");
   }
-  return is_help(given.front())
-             ? answer({usage_line, usage_text, leaving, end_of_input, manual_location})
-             : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
+  return is_help(given.front()) ? answer({usage_line, usage_text, options, "\n", leaving,
+                                          end_of_input, manual_location})
+                                : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
+}
+
+// The answers and refusals stay on the screen too where the window would close with the program:
+// a file dropped on it from Explorer is its one argument.
+int answer_arguments_and_keep_them(std::span<char*> arguments) {
+  const int status = answer_arguments(arguments);
+  number_menu::keep_last_words_on_screen(false, number_menu::Failed::nothing);
+  return status;
 }
 
 // The dialogue on the console, then the wait after Exit; the first failure is reported, once,
@@ -174,5 +187,5 @@ int run_dialogue() {
 
 int main(int argc, char** argv) {
   const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
-  return arguments.size() > 1 ? answer_arguments(arguments) : run_dialogue();
+  return arguments.size() > 1 ? answer_arguments_and_keep_them(arguments) : run_dialogue();
 }

@@ -282,18 +282,21 @@ const std::string help_body =
     "negative, its square root, its number of digits, the digit at a position, and the\n"
     "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
     "standard input and standard output.\n"
-    "\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "To leave, choose 8 (Exit), or end the input with\n";
+    "\n";
+const std::string leaving = "\nTo leave, choose 8 (Exit), or end the input with\n";
 #ifdef _WIN32
 const std::string usage = "Usage: number-menu [-h | --help | /? | --version]\n" + help_body +
+                          "  -h, --help, /?  show this help and exit\n"
+                          "  --version       show the version and exit\n" +
+                          leaving +
                           "Ctrl-Z then Enter at the start of a line.\n\n"
                           "The manual: README.txt, in the folder of number-menu.exe\n";
 #else
 const std::string usage =
     "Usage: number-menu [-h | --help | --version]\n" + help_body +
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n" +
+    leaving +
     "Ctrl-D at the start of a line.\n\n"
     "The manual: man number-menu where it is installed; in a build folder,\n"
     "man ./number-menu.1; in the unpacked .tar.gz, man ./share/man/man1/number-menu.1.gz\n";
