@@ -285,6 +285,8 @@ TEST_P(MarkInPieces, IsToldWhole) {
   std::istream in(&buffer);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.read);
   EXPECT_EQ(record.first().what, c.failed);
+  // A refusal is final, as a failed read is: nothing more can come. An end may go on.
+  EXPECT_EQ(buffer.in_avail(), c.failed == Failed::nothing ? 0 : -1);
   close(ends[0]);
   close(ends[1]);
 #endif
