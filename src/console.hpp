@@ -8,6 +8,9 @@
 
 #ifndef _WIN32
 #include <termios.h>
+
+#include <csignal>
+#include <ctime>
 #endif
 
 #include "failure.hpp"
@@ -35,10 +38,27 @@ Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 void seek_back(int descriptor, std::size_t bytes);
 
 #ifndef _WIN32
-// The one rule for "not a terminal", which the reads and the end-of-run wait share: 0 when
-// `descriptor` is a terminal, its settings in `settings`; the error of a terminal that has gone
-// (hung up), which is a failure; -1 for anything else, which has no terminal to wait on.
+// What the reads and the end-of-run wait share on POSIX (console_posix.cpp).
+
+// The one rule for "not a terminal": 0 when `descriptor` is a terminal, its settings in
+// `settings`; the error of a terminal that has gone (hung up), which is a failure; -1 for
+// anything else, which has no terminal to wait on.
 int look_at_terminal(int descriptor, termios& settings);
+// After a read of 0 bytes, or a refusal to set it: the error of a terminal that has gone, else 0.
+int hang_up_error(int descriptor);
+
+// Whether a failed call's error says only that a non-blocking descriptor was not ready.
+bool would_block(int error);
+
+// How a wait for a descriptor ended.
+enum class Readiness { ready, timed_out, interrupted, failed };
+
+// Waits until `descriptor` is ready to read, or to write, at most `timeout` (none: however long
+// it takes), with the signal mask `mask` meanwhile (none: the mask as it is); `error` is set when
+// it failed. pselect, not poll, since some systems' poll refuses terminals; the standard
+// descriptors are far below FD_SETSIZE.
+Readiness wait_for(int descriptor, bool to_write, const timespec* timeout, const sigset_t* mask,
+                   int& error);
 #endif
 
 // Reads a descriptor; after a failure it reads nothing more, gives the end of the input and says

@@ -12,29 +12,40 @@ namespace number_menu {
 
 namespace {
 
-bool would_block(int error) {
-  return error == EAGAIN || error == EWOULDBLOCK;
-}
-
 // Waits however long it takes until a descriptor left non-blocking is ready, again after every
-// signal: 0, or the error. The standard descriptors are far below FD_SETSIZE; pselect, not poll,
-// since some systems' poll refuses terminals.
+// signal: 0, or the error.
 int wait_until_ready(int descriptor, bool to_write) {
   for (;;) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(descriptor, &ready);
-    if (pselect(descriptor + 1, to_write ? nullptr : &ready, to_write ? &ready : nullptr, nullptr,
-                nullptr, nullptr) >= 0) {
-      return 0;
-    }
-    if (errno != EINTR) {
-      return errno;
+    int error = 0;
+    const Readiness readiness = wait_for(descriptor, to_write, nullptr, nullptr, error);
+    if (readiness != Readiness::interrupted) {
+      return readiness == Readiness::failed ? error : 0;
     }
   }
 }
 
 }  // namespace
+
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+Readiness wait_for(int descriptor, bool to_write, const timespec* timeout, const sigset_t* mask,
+                   int& error) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(descriptor, &ready);
+  const int count = pselect(descriptor + 1, to_write ? nullptr : &ready,
+                            to_write ? &ready : nullptr, nullptr, timeout, mask);
+  if (count > 0) {
+    return Readiness::ready;
+  }
+  if (count == 0) {
+    return Readiness::timed_out;
+  }
+  error = errno;
+  return error == EINTR ? Readiness::interrupted : Readiness::failed;
+}
 
 int look_at_terminal(int descriptor, termios& settings) {
   if (tcgetattr(descriptor, &settings) == 0) {
@@ -47,6 +58,12 @@ int look_at_terminal(int descriptor, termios& settings) {
   return error == EIO || error == ENXIO ? error : -1;
 }
 
+int hang_up_error(int descriptor) {
+  termios settings{};
+  const int look = look_at_terminal(descriptor, settings);
+  return look > 0 ? look : 0;
+}
+
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
   for (;;) {
     const ssize_t got = read(descriptor, data, size);
@@ -55,9 +72,7 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
     }
     if (got == 0) {
       // The end of the input (a file's, a pipe's, Ctrl-D's), unless the terminal has gone.
-      termios settings{};
-      const int look = look_at_terminal(descriptor, settings);
-      return {0, look > 0 ? look : 0};
+      return {0, hang_up_error(descriptor)};
     }
     const int error = errno;
     if (error == EINTR) {

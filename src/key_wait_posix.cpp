@@ -3,7 +3,6 @@
 // every way out. The signal handlers only note what came; the signals they note are held off but
 // inside the wait's own waits, and ordinary code acts on them: the terminal put back, then the
 // signal's own action, coming back after a stop.
-#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,31 +50,11 @@ timespec timespec_of(std::chrono::nanoseconds time) {
   return converted;
 }
 
-bool would_block(int error) {
-  return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-// How a wait for a descriptor ended.
-enum class Readiness { ready, timed_out, interrupted, failed };
-
-// Waits at most `time` until `descriptor` is ready (readable or writable), with `mask` meanwhile;
-// `error` is set when it failed. pselect, not poll, since some systems' poll refuses terminals.
-Readiness wait_for(int descriptor, bool to_write, std::chrono::nanoseconds time,
-                   const sigset_t& mask, int& error) {
-  fd_set ready;
-  FD_ZERO(&ready);
-  FD_SET(descriptor, &ready);
+// A wait for `descriptor`, at most `time`, with `mask` meanwhile.
+Readiness wait_at_most(int descriptor, bool to_write, std::chrono::nanoseconds time,
+                       const sigset_t& mask, int& error) {
   const timespec timeout = timespec_of(time);
-  const int count = pselect(descriptor + 1, to_write ? nullptr : &ready,
-                            to_write ? &ready : nullptr, nullptr, &timeout, &mask);
-  if (count > 0) {
-    return Readiness::ready;
-  }
-  if (count == 0) {
-    return Readiness::timed_out;
-  }
-  error = errno;
-  return error == EINTR ? Readiness::interrupted : Readiness::failed;
+  return wait_for(descriptor, to_write, &timeout, &mask, error);
 }
 
 bool same_settings(const termios& a, const termios& b) {
@@ -399,9 +378,9 @@ class KeyWait {
 
   // A refusal to set the terminal is the input's failure when the terminal has gone.
   Failure refused_setting(int error) const {
-    termios settings{};
-    const int look = look_at_terminal(terminal_.descriptor(), settings);
-    return look > 0 ? Failure{Failed::reading, look} : Failure{Failed::setting_terminal, error};
+    const int hang_up = hang_up_error(terminal_.descriptor());
+    return hang_up != 0 ? Failure{Failed::reading, hang_up}
+                        : Failure{Failed::setting_terminal, error};
   }
 
   // The prompt goes out only once there is room for it, so that its write cannot block with the
@@ -411,7 +390,7 @@ class KeyWait {
     constexpr std::string_view prompt = "Press any key to continue . . . ";
     if (output_ >= 0) {
       int error = 0;
-      switch (wait_for(output_, true, foreground_look, signals_.waiting_mask(), error)) {
+      switch (wait_at_most(output_, true, foreground_look, signals_.waiting_mask(), error)) {
         case Readiness::ready:
           break;
         case Readiness::failed:
@@ -434,7 +413,7 @@ class KeyWait {
   FirstByte read_first_byte(int& error) {
     const int input = terminal_.descriptor();
     for (;;) {
-      switch (wait_for(input, false, foreground_look, signals_.waiting_mask(), error)) {
+      switch (wait_at_most(input, false, foreground_look, signals_.waiting_mask(), error)) {
         case Readiness::ready:
           break;
         case Readiness::timed_out:
@@ -454,11 +433,10 @@ class KeyWait {
         return FirstByte::key;
       }
       if (got == 0) {
-        termios settings{};
         // A 0-byte read is the end of the input (Ctrl-D, with line mode put back from outside)
         // unless the terminal has gone.
-        error = look_at_terminal(input, settings);
-        return error > 0 ? FirstByte::unreadable : FirstByte::ended;
+        error = hang_up_error(input);
+        return error != 0 ? FirstByte::unreadable : FirstByte::ended;
       }
       error = errno;
       // A terminal left non-blocking reports a byte that another reader took first.
@@ -476,7 +454,7 @@ class KeyWait {
     std::array<char, 64> bytes{};
     int error = 0;
     for (clock::duration left = key_press_time; left.count() > 0; left = end - clock::now()) {
-      if (wait_for(terminal_.descriptor(), false, left, signals_.waiting_mask(), error) !=
+      if (wait_at_most(terminal_.descriptor(), false, left, signals_.waiting_mask(), error) !=
           Readiness::ready) {
         return;
       }

@@ -84,17 +84,21 @@ struct ReadCase {
   std::string rest;    // what the next read meets
 };
 
-class IntegerRead : public testing::TestWithParam<ReadCase> {};
-
-TEST_P(IntegerRead, GivesTheOutcomeAndLeavesTheRest) {
-  const ReadCase& c = GetParam();
-  std::istringstream in(c.input);
+// One read of `in`: its outcome, the value stored, what it leaves, and nothing written.
+void expect_read(std::istream& in, const ReadCase& c) {
   std::ostringstream out;
   std::int32_t value = untouched;
   EXPECT_EQ(number_menu::read_integer(in, out, value), c.status);
   EXPECT_EQ(value, c.value);
   EXPECT_EQ(rest_of(in), c.rest);
   EXPECT_EQ(out.str(), "");
+}
+
+class IntegerRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IntegerRead, GivesTheOutcomeAndLeavesTheRest) {
+  std::istringstream in(GetParam().input);
+  expect_read(in, GetParam());
 }
 
 // Every read until the end, on buffers that cut the input at every place, that fail partway and
@@ -178,11 +182,7 @@ TEST_P(FailingInput, AnswersNothingThatTheFailureCut) {
   const ReadCase& c = GetParam();
   PieceBuffer buffer(c.input, {8192}, c.input.size(), Break::failure);
   std::istream in(&buffer);
-  std::ostringstream out;
-  std::int32_t value = untouched;
-  EXPECT_EQ(number_menu::read_integer(in, out, value), c.status);
-  EXPECT_EQ(value, c.value);
-  EXPECT_EQ(rest_of(in), c.rest);
+  expect_read(in, c);
 }
 
 const ReadCase failures_after[] = {
