@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "key_wait.hpp"
+#include "text_output.hpp"
 
 namespace number_menu {
 
@@ -126,7 +127,9 @@ int OutputBuffer::sync() {
 }
 
 void Console::wait_for_key() {
-  number_menu::wait_for_key(input_, output_, out_, record_);
+  if (flush_text(out_)) {
+    number_menu::wait_for_key(input_, output_, record_);
+  }
 }
 
 }  // namespace number_menu

@@ -6,13 +6,6 @@
 #include <ostream>
 #include <streambuf>
 
-#ifndef _WIN32
-#include <termios.h>
-
-#include <csignal>
-#include <ctime>
-#endif
-
 #include "failure.hpp"
 
 // The console binding: the standard descriptors as stream buffers of the program's own, a fixed
@@ -36,30 +29,6 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size);
 Transfer write_descriptor(int descriptor, const char* data, std::size_t size);
 // Moves a seekable input's offset back by `bytes`; anything else is left as it is.
 void seek_back(int descriptor, std::size_t bytes);
-
-#ifndef _WIN32
-// What the reads and the end-of-run wait share on POSIX (console_posix.cpp).
-
-// The one rule for "not a terminal": 0 when `descriptor` is a terminal, its settings in
-// `settings`; the error of a terminal that has gone (hung up), which is a failure; -1 for
-// anything else, which has no terminal to wait on.
-int look_at_terminal(int descriptor, termios& settings);
-// After a read of 0 bytes, or a refusal to set it: the error of a terminal that has gone, else 0.
-int hang_up_error(int descriptor);
-
-// Whether a failed call's error says only that a non-blocking descriptor was not ready.
-bool would_block(int error);
-
-// How a wait for a descriptor ended.
-enum class Readiness { ready, timed_out, interrupted, failed };
-
-// Waits until `descriptor` is ready to read, or to write, at most `timeout` (none: however long
-// it takes), with the signal mask `mask` meanwhile (none: the mask as it is); `error` is set when
-// it failed. pselect, not poll, since some systems' poll refuses terminals; the standard
-// descriptors are far below FD_SETSIZE.
-Readiness wait_for(int descriptor, bool to_write, const timespec* timeout, const sigset_t* mask,
-                   int& error);
-#endif
 
 // Reads a descriptor; after a failure it reads nothing more, gives the end of the input and says
 // that nothing more can come (in_avail of -1), its error noted in `record`. A UTF-8 byte-order
@@ -130,7 +99,8 @@ class Console {
   void give_back_unread() {
     input_buffer_.give_back_unread();
   }
-  // The end-of-run wait on the input's terminal (key_wait.hpp), its failure noted with the others.
+  // The end-of-run wait on the input's terminal (key_wait.hpp), once what the dialogue wrote has
+  // gone out; its failure noted with the others.
   void wait_for_key();
 
  private:

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "console.hpp"
+#include "console_posix.hpp"
 
 namespace number_menu {
 
@@ -16,10 +17,9 @@ namespace {
 // signal: 0, or the error.
 int wait_until_ready(int descriptor, bool to_write) {
   for (;;) {
-    int error = 0;
-    const Readiness readiness = wait_for(descriptor, to_write, nullptr, nullptr, error);
-    if (readiness != Readiness::interrupted) {
-      return readiness == Readiness::failed ? error : 0;
+    const Readiness readiness = wait_for(descriptor, to_write, nullptr, nullptr);
+    if (readiness.is != Readiness::Is::interrupted) {
+      return readiness.error;
     }
   }
 }
@@ -30,38 +30,42 @@ bool would_block(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-Readiness wait_for(int descriptor, bool to_write, const timespec* timeout, const sigset_t* mask,
-                   int& error) {
+Readiness wait_for(int descriptor, bool to_write, const timespec* timeout, const sigset_t* mask) {
   fd_set ready;
   FD_ZERO(&ready);
   FD_SET(descriptor, &ready);
   const int count = pselect(descriptor + 1, to_write ? nullptr : &ready,
                             to_write ? &ready : nullptr, nullptr, timeout, mask);
   if (count > 0) {
-    return Readiness::ready;
+    return {Readiness::Is::ready};
   }
   if (count == 0) {
-    return Readiness::timed_out;
+    return {Readiness::Is::timed_out};
   }
-  error = errno;
-  return error == EINTR ? Readiness::interrupted : Readiness::failed;
+  const int error = errno;
+  return error == EINTR ? Readiness{Readiness::Is::interrupted}
+                        : Readiness{Readiness::Is::failed, error};
 }
 
-int look_at_terminal(int descriptor, termios& settings) {
-  if (tcgetattr(descriptor, &settings) == 0) {
-    return 0;
+TerminalLook look_at_terminal(int descriptor) {
+  TerminalLook look;
+  if (tcgetattr(descriptor, &look.settings) == 0) {
+    look.is = TerminalLook::Is::terminal;
+    return look;
   }
   // A terminal that has hung up refuses to tell its settings: with EIO on Linux, with ENXIO on
   // FreeBSD. Whatever is not a terminal refuses in its own words: ENOTTY from most, EINVAL from a
   // block device or /dev/random.
   const int error = errno;
-  return error == EIO || error == ENXIO ? error : -1;
+  if (error == EIO || error == ENXIO) {
+    look.is = TerminalLook::Is::gone;
+    look.error = error;
+  }
+  return look;
 }
 
 int hang_up_error(int descriptor) {
-  termios settings{};
-  const int look = look_at_terminal(descriptor, settings);
-  return look > 0 ? look : 0;
+  return look_at_terminal(descriptor).error;
 }
 
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {

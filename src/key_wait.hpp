@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <ostream>
 
 #include "failure.hpp"
 
@@ -15,12 +14,11 @@ constexpr std::chrono::milliseconds key_press_time{50};
 // back, without a signal, when the job's first process dies.
 constexpr std::chrono::seconds foreground_look{1};
 
-// The wait for a key press at the end of the run, on the terminal of `input`. `out` is flushed
-// before waiting; what could not be written is the stream's failure. `out` writes to `output`,
-// whose room the wait may wait for (-1: none to wait for). What else failed, the terminal that
-// could not be read (a hang-up's included) or set, is noted in `record` as it happens, before the
-// line end that follows the prompt.
-void wait_for_key(int input, int output, std::ostream& out, FailureRecord& record);
+// The wait for a key press at the end of the run, on the terminal of `input`, its prompt and the
+// line end after the key written to `output`. What fails, the terminal that could not be read (a
+// hang-up's included) or set, or the output that could not be written, is noted in `record` as it
+// happens. Where a signal ends the wait, the program ends by it, the terminal put back first.
+void wait_for_key(int input, int output, FailureRecord& record);
 
 // Before the program ends any way but through the wait after choice 8 (`pause_ran`): where its
 // window closes with it (a Windows console of its own, opened from Explorer), it waits for a key

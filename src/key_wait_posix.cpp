@@ -1,8 +1,8 @@
 // The end-of-run wait on a POSIX terminal: one key press, not echoed. The terminal has the wait's
 // own settings only while the program's process group has it, and the ones found are put back on
 // every way out. The signal handlers only note what came; the signals they note are held off but
-// inside the wait's own waits, and ordinary code acts on them: the terminal put back, then the
-// signal's own action, coming back after a stop.
+// inside the wait's own calls that may block, and ordinary code acts on them: the terminal put
+// back, then the signal's own action, coming back after a stop.
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "console.hpp"
+#include "console_posix.hpp"
 #include "key_wait.hpp"
-#include "text_output.hpp"
 
 namespace number_menu {
 
@@ -27,19 +27,33 @@ namespace {
 // the numbers a system does not have refuse to be asked about, and are left alone.
 constexpr int highest_signal = 128;
 
-// What the handlers note: the first signal caught, and whether the program has been continued.
-volatile std::sig_atomic_t noted_signal = 0;
+// What the handlers note: the first signal that ends the program, a stop, a continue. That is
+// enough to act on all that came: an ending signal ends the run whatever came with it, and stops,
+// or continues, that come together are one.
+volatile std::sig_atomic_t noted_end = 0;
+volatile std::sig_atomic_t noted_stop = 0;
 volatile std::sig_atomic_t noted_continue = 0;
 
+bool is_stop(int signal_number) {
+  return signal_number == SIGTSTP || signal_number == SIGTTIN || signal_number == SIGTTOU;
+}
+
 extern "C" void note_signal(int signal_number) {
-  if (noted_signal == 0) {
-    noted_signal = signal_number;
+  if (signal_number == SIGCONT) {
+    noted_continue = 1;
+  } else if (is_stop(signal_number)) {
+    noted_stop = signal_number;
+  } else if (noted_end == 0) {
+    noted_end = signal_number;
   }
 }
 
-extern "C" void note_continue(int /*signal_number*/) {
-  noted_continue = 1;
-}
+// What the handlers noted since it was last taken.
+struct Notes {
+  int end = 0;
+  int stop = 0;
+  bool continued = false;
+};
 
 timespec timespec_of(std::chrono::nanoseconds time) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
@@ -48,13 +62,6 @@ timespec timespec_of(std::chrono::nanoseconds time) {
   converted.tv_sec = static_cast<std::time_t>(seconds.count());
   converted.tv_nsec = static_cast<long>((time - seconds).count());
   return converted;
-}
-
-// A wait for `descriptor`, at most `time`, with `mask` meanwhile.
-Readiness wait_at_most(int descriptor, bool to_write, std::chrono::nanoseconds time,
-                       const sigset_t& mask, int& error) {
-  const timespec timeout = timespec_of(time);
-  return wait_for(descriptor, to_write, &timeout, &mask, error);
 }
 
 bool same_settings(const termios& a, const termios& b) {
@@ -163,22 +170,25 @@ bool caught_during_wait(int signal_number) {
 }
 
 // The signals for the length of the wait: those it catches are noted, and held off but inside the
-// wait's waits; a signal that was ignored stays ignored, and one the launcher blocked stays
-// blocked. The earlier actions and mask come back at the end.
+// wait's calls that may block; a signal that was ignored stays ignored, and one the launcher
+// blocked stays blocked. The earlier actions and mask come back at the end.
 class Signals {
  public:
   explicit Signals(const Terminal& terminal) {
-    noted_signal = 0;
+    noted_end = 0;
+    noted_stop = 0;
     noted_continue = 0;
     terminal_for_a_fault = &terminal;
     sigset_t held{};
     sigemptyset(&held);
     for (int signal_number = 1; signal_number <= highest_signal; ++signal_number) {
       const auto at = static_cast<std::size_t>(signal_number);
-      // Numbers the system has not, or keeps for its C library, refuse and stay as they are.
+      // Numbers the system has not, or keeps for its C library, refuse and stay as they are. The
+      // continue is caught even where it was ignored, which keeps no process stopped: the wait
+      // must know of it to set its terminal again.
       if (caught_during_wait(signal_number) &&
           sigaction(signal_number, nullptr, &previous_.at(at)) == 0 &&
-          previous_.at(at).sa_handler != SIG_IGN) {
+          (previous_.at(at).sa_handler != SIG_IGN || signal_number == SIGCONT)) {
         caught_.at(at) = catch_signal(signal_number);
         if (caught_.at(at) && !is_fault(signal_number)) {
           sigaddset(&held, signal_number);
@@ -209,25 +219,26 @@ class Signals {
     return waiting_mask_;
   }
 
-  // Lets what came while the signals were held off reach the handlers.
-  void let_through() const {
+  // A call that may block, or stop the program, made with the signals let through; its errno kept.
+  template <typename Call>
+  auto let_through_during(Call call) const -> decltype(call()) {
     sigset_t held{};
     sigprocmask(SIG_SETMASK, &waiting_mask_, &held);
+    const auto result = call();
+    const int error = errno;
     sigprocmask(SIG_SETMASK, &held, nullptr);
+    errno = error;
+    return result;
   }
 
-  // The first signal noted since the last time this was asked, or 0.
-  static int take_noted() {
-    const int signal_number = noted_signal;
-    noted_signal = 0;
-    return signal_number;
-  }
-
-  // Whether the program has been continued since the last time this was asked.
-  static bool continued_since_asked() {
-    const bool came = noted_continue != 0;
+  // What came while the signals were held off reaches the handlers, and what they noted is taken.
+  Notes take_notes() const {
+    let_through_during([] { return 0; });
+    const Notes notes{noted_end, noted_stop, noted_continue != 0};
+    noted_end = 0;
+    noted_stop = 0;
     noted_continue = 0;
-    return came;
+    return notes;
   }
 
   // Whether a stop by `signal_number` can reach the program: it is neither ignored nor blocked.
@@ -236,30 +247,36 @@ class Signals {
            sigismember(&previous_mask_, signal_number) == 0;
   }
 
-  // Takes the default action of `signal_number`, sent to the whole process group (as the terminal
-  // sends a stop) or to the program alone. Only a stop comes back: continued, or discarded where
-  // the system cannot stop the program (in an orphaned process group). The next one is caught too.
-  void take_default_action(int signal_number, bool whole_group) {
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    const bool caught = caught_.at(static_cast<std::size_t>(signal_number));
-    if (caught) {
-      static_cast<void>(sigaction(signal_number, &by_default, nullptr));
-    }
-    static_cast<void>(whole_group ? kill(0, signal_number) : raise(signal_number));
-    let_through();
-    if (caught) {
-      catch_signal(signal_number);
-    }
+  // The program stops as `signal_number` (a stop) by default stops it, until it is continued; where
+  // the system cannot stop it (in an orphaned process group) the stop is discarded at once.
+  void stop_by(int signal_number) const {
+    take_default_action(signal_number, getpid());
+  }
+
+  // The stop that the terminal gives a job in the background that sets it, for the whole job, so
+  // that the shell's fg continues it even where the program is not alone in its job.
+  void stop_whole_job() const {
+    take_default_action(SIGTTOU, 0);
   }
 
  private:
+  // `signal_number` sent to `whom` (a process, or 0 for the process group) and taken by its
+  // default action; caught again afterwards.
+  void take_default_action(int signal_number, pid_t whom) const {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    static_cast<void>(sigaction(signal_number, &by_default, nullptr));
+    static_cast<void>(kill(whom, signal_number));
+    let_through_during([] { return 0; });
+    catch_signal(signal_number);
+  }
+
   static bool catch_signal(int signal_number) {
     struct sigaction action {};
-    action.sa_handler = signal_number == SIGCONT ? note_continue : note_signal;
+    action.sa_handler = note_signal;
     sigfillset(&action.sa_mask);
-    // No SA_RESTART: a wait interrupted by a signal returns, so the loop can act on it.
+    // No SA_RESTART: a call interrupted by a signal returns, so the loop can act on it.
     action.sa_flags = 0;
     if (is_fault(signal_number)) {
       action.sa_handler = put_back_before_the_fault;
@@ -274,176 +291,162 @@ class Signals {
   sigset_t waiting_mask_{};
 };
 
-// What waiting for the first byte of a key press came to.
-enum class FirstByte {
-  key,
-  ended,       // the end of the input
-  unreadable,  // the terminal cannot be read, a hang-up's included
-  again,       // a signal came, or the process group lost the terminal: the wait begins again
+// How the wait ended.
+struct WaitEnd {
+  Failure failure;            // what failed, if anything
+  int signal = 0;             // the signal that ends the program, if one came
+  bool prompt_shown = false;  // so its line is to be ended
 };
 
-// The wait itself, its terminal set and its signals caught, until a key, the end of the input or
-// a failure.
+// What one step of the wait came to: the wait goes on (the step is done, or a signal came, or
+// time passed), a key, the end of the input, or a failure.
+enum class Went { on, key, ended, failed };
+struct Step {
+  Went went = Went::on;
+  Failure failure{};
+};
+
+// The wait itself, its terminal set and its signals caught, until a key, the end of the input, an
+// ending signal or a failure. Each step makes at most one call that may block, and then the loop
+// acts on what came meanwhile.
 class KeyWait {
  public:
-  KeyWait(Terminal& terminal, Signals& signals, int output, std::ostream& out)
-      : terminal_(terminal), signals_(signals), output_(output), out_(out) {}
+  KeyWait(Terminal& terminal, const Signals& signals, int output)
+      : terminal_(terminal), signals_(signals), output_(output) {}
 
-  Failure run() {
+  WaitEnd run() {
     for (;;) {
-      act_on_signals();
+      const Notes notes = signals_.take_notes();
+      if (notes.end != 0) {
+        return ended({}, notes.end);
+      }
+      if (notes.stop != 0) {
+        give_back_terminal();
+        signals_.stop_by(notes.stop);
+        continue;
+      }
+      if (notes.continued) {
+        after_a_continue();
+      }
       if (terminal_.in_background()) {
         // In the background the terminal stops a job that sets it, until fg: the wait takes that
-        // stop itself, for its whole job, as the terminal would. Where nothing can stop it (an
-        // orphaned process group, SIGTTOU ignored or blocked), the terminal is not its own to
-        // read.
-        terminal_.put_back();
-        if (signals_.can_stop_by(SIGTTOU)) {
-          signals_.take_default_action(SIGTTOU, true);
+        // stop itself, as the terminal would. Where nothing can stop it (an orphaned process
+        // group, SIGTTOU ignored or blocked), the terminal is not its own to read.
+        give_back_terminal();
+        if (stopped_for_the_background_ || !signals_.can_stop_by(SIGTTOU)) {
+          return ended({Failed::reading, EIO});
         }
-        if (!Signals::continued_since_asked()) {
-          return {Failed::reading, EIO};
-        }
-        after_a_continue();
+        signals_.stop_whole_job();
+        stopped_for_the_background_ = true;
         continue;
       }
-      // Set before the prompt shows, so a key pressed at once is neither echoed nor held back;
-      // with the signals let through, so that from the background the terminal stops the job.
-      const int refused = let_through_during([this] { return terminal_.set_own(); });
-      if (refused == EINTR || noted_signal != 0 || noted_continue != 0) {
-        continue;
-      }
-      if (refused != 0) {
-        return refused_setting(refused);
-      }
-      Failure failure{};
-      if (prompt_due_ && !write_prompt(failure)) {
-        // No room for it yet, unless its write failed.
-        if (failure.what != Failed::nothing || !out_) {
-          return failure;
-        }
-        continue;
-      }
-      int error = 0;
-      switch (read_first_byte(error)) {
-        case FirstByte::key:
-          drop_rest_of_key_press();
-          return {};
-        case FirstByte::ended:
-          return {};
-        case FirstByte::unreadable:
-          return {Failed::reading, error};
-        case FirstByte::again:
+      const Step step = !own_settings_          ? set_own_settings()
+                        : !prompt_left_.empty() ? write_prompt()
+                                                : read_first_byte();
+      switch (step.went) {
+        case Went::on:
           break;
+        case Went::key:
+          drop_rest_of_key_press();
+          return ended();
+        case Went::ended:
+          return ended();
+        case Went::failed:
+          return ended(step.failure);
       }
     }
-  }
-
-  bool prompt_shown() const {
-    return prompt_shown_;
   }
 
  private:
-  // What came while the signals were held off, and what ended the last wait: a signal takes its
-  // own action, with the terminal put back first.
-  void act_on_signals() {
-    signals_.let_through();
-    if (const int signal_number = Signals::take_noted(); signal_number != 0) {
-      terminal_.put_back();
-      signals_.take_default_action(signal_number, false);
-    }
-    if (Signals::continued_since_asked()) {
-      after_a_continue();
-    }
+  WaitEnd ended(Failure failure = {}, int signal = 0) const {
+    return {failure, signal, prompt_shown_};
   }
 
-  // Stopped and continued: the person may have changed the settings, and the screen may have
-  // been the shell's meanwhile, so the prompt is written again.
+  // The terminal as found, for the shell while the program is stopped or in the background; set
+  // again before the wait goes on.
+  void give_back_terminal() {
+    terminal_.put_back();
+    own_settings_ = false;
+  }
+
+  // Continued: the person may have changed the settings, and the screen may have been the
+  // shell's meanwhile, so the prompt is written again.
   void after_a_continue() {
     terminal_.adopt_changes_made_while_stopped();
-    prompt_due_ = true;
+    own_settings_ = false;
+    prompt_left_ = prompt;
+    stopped_for_the_background_ = false;
   }
 
-  // A call that may block, or stop the program, made with the signals let through; its errno kept.
-  template <typename Call>
-  auto let_through_during(Call call) -> decltype(call()) {
-    sigset_t held{};
-    sigprocmask(SIG_SETMASK, &signals_.waiting_mask(), &held);
-    const auto result = call();
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &held, nullptr);
-    errno = error;
-    return result;
-  }
-
-  // A refusal to set the terminal is the input's failure when the terminal has gone.
-  Failure refused_setting(int error) const {
+  // Set before the prompt shows, so a key pressed at once is neither echoed nor held back; with
+  // the signals let through, so that from the background the terminal stops the job.
+  Step set_own_settings() {
+    const int refused = signals_.let_through_during([this] { return terminal_.set_own(); });
+    if (refused == 0 || refused == EINTR) {
+      own_settings_ = refused == 0;
+      return {};
+    }
+    // Refused because the terminal has gone, the input's failure.
     const int hang_up = hang_up_error(terminal_.descriptor());
-    return hang_up != 0 ? Failure{Failed::reading, hang_up}
-                        : Failure{Failed::setting_terminal, error};
+    return {Went::failed, hang_up != 0 ? Failure{Failed::reading, hang_up}
+                                       : Failure{Failed::setting_terminal, refused}};
   }
 
-  // The prompt goes out only once there is room for it, so that its write cannot block with the
-  // signals held off: a signal while the output is full (a pipe nobody reads) is acted on. False
-  // while there is no room yet, or when the write failed: the stream's failure, or `failure`.
-  bool write_prompt(Failure& failure) {
-    constexpr std::string_view prompt = "Press any key to continue . . . ";
-    if (output_ >= 0) {
-      int error = 0;
-      switch (wait_at_most(output_, true, foreground_look, signals_.waiting_mask(), error)) {
-        case Readiness::ready:
-          break;
-        case Readiness::failed:
-          failure = {Failed::writing, error};
-          return false;
-        case Readiness::timed_out:
-        case Readiness::interrupted:
-          return false;
-      }
+  // The prompt goes out once there is room for it, written with the signals let through, so that
+  // a signal while the output is full (a pipe nobody reads, or one another writer filled
+  // meanwhile) is acted on. A write cut short goes on with the rest.
+  Step write_prompt() {
+    const Readiness room = wait_at_most(output_, true, foreground_look);
+    if (room.is == Readiness::Is::failed) {
+      return {Went::failed, {Failed::writing, room.error}};
     }
-    put_text(out_, prompt);
-    if (!flush_text(out_)) {
-      return false;
+    if (room.is != Readiness::Is::ready) {
+      return {};
     }
-    prompt_due_ = false;
-    prompt_shown_ = true;
-    return true;
+    const ssize_t wrote = signals_.let_through_during(
+        [this] { return write(output_, prompt_left_.data(), prompt_left_.size()); });
+    if (wrote > 0) {
+      prompt_left_.remove_prefix(static_cast<std::size_t>(wrote));
+      prompt_shown_ = prompt_shown_ || prompt_left_.empty();
+      return {};
+    }
+    // Nothing moved and nothing said: tried again, it would spin.
+    const int error = wrote == 0 ? EIO : errno;
+    if (error == EINTR || would_block(error)) {
+      return {};
+    }
+    return {Went::failed, {Failed::writing, error}};
   }
 
-  FirstByte read_first_byte(int& error) {
+  Step read_first_byte() {
     const int input = terminal_.descriptor();
-    for (;;) {
-      switch (wait_at_most(input, false, foreground_look, signals_.waiting_mask(), error)) {
-        case Readiness::ready:
-          break;
-        case Readiness::timed_out:
-          // A shell takes the terminal back, without a signal, when the job's first process dies.
-          if (terminal_.in_background()) {
-            return FirstByte::again;
-          }
-          continue;
-        case Readiness::interrupted:
-          return FirstByte::again;
-        case Readiness::failed:
-          return FirstByte::unreadable;
-      }
-      char byte = 0;
-      const ssize_t got = let_through_during([input, &byte] { return read(input, &byte, 1); });
-      if (got == 1) {
-        return FirstByte::key;
-      }
-      if (got == 0) {
-        // A 0-byte read is the end of the input (Ctrl-D, with line mode put back from outside)
-        // unless the terminal has gone.
-        error = hang_up_error(input);
-        return error != 0 ? FirstByte::unreadable : FirstByte::ended;
-      }
-      error = errno;
-      // A terminal left non-blocking reports a byte that another reader took first.
-      if (!would_block(error)) {
-        return error == EINTR ? FirstByte::again : FirstByte::unreadable;
-      }
+    // Waited on for a while at a time: a shell takes the terminal back, without a signal, when the
+    // job's first process dies, and the loop looks.
+    const Readiness ready = wait_at_most(input, false, foreground_look);
+    if (ready.is == Readiness::Is::failed) {
+      return {Went::failed, {Failed::reading, ready.error}};
     }
+    if (ready.is != Readiness::Is::ready) {
+      return {};
+    }
+    char byte = 0;
+    const ssize_t got =
+        signals_.let_through_during([input, &byte] { return read(input, &byte, 1); });
+    if (got == 1) {
+      return {Went::key};
+    }
+    if (got == 0) {
+      // A 0-byte read is the end of the input (Ctrl-D, with line mode put back from outside)
+      // unless the terminal has gone.
+      const int hang_up = hang_up_error(input);
+      return hang_up != 0 ? Step{Went::failed, {Failed::reading, hang_up}} : Step{Went::ended};
+    }
+    const int error = errno;
+    // A signal came, or a terminal left non-blocking reports a byte that another reader took.
+    if (error == EINTR || would_block(error)) {
+      return {};
+    }
+    return {Went::failed, {Failed::reading, error}};
   }
 
   // Reads and drops the rest of the key press, so none of it reaches the next reader. A signal
@@ -451,66 +454,76 @@ class KeyWait {
   void drop_rest_of_key_press() {
     using clock = std::chrono::steady_clock;
     const clock::time_point end = clock::now() + key_press_time;
+    const int input = terminal_.descriptor();
     std::array<char, 64> bytes{};
-    int error = 0;
     for (clock::duration left = key_press_time; left.count() > 0; left = end - clock::now()) {
-      if (wait_at_most(terminal_.descriptor(), false, left, signals_.waiting_mask(), error) !=
-          Readiness::ready) {
+      if (wait_at_most(input, false, left).is != Readiness::Is::ready) {
         return;
       }
-      const ssize_t got = read(terminal_.descriptor(), bytes.data(), bytes.size());
+      const ssize_t got = signals_.let_through_during(
+          [input, &bytes] { return read(input, bytes.data(), bytes.size()); });
       if (got == 0 || (got < 0 && !would_block(errno))) {
         return;
       }
     }
   }
 
+  // A wait for `descriptor`, at most `time`, with the signals let through.
+  Readiness wait_at_most(int descriptor, bool to_write, std::chrono::nanoseconds time) const {
+    const timespec timeout = timespec_of(time);
+    return wait_for(descriptor, to_write, &timeout, &signals_.waiting_mask());
+  }
+
+  static constexpr std::string_view prompt = "Press any key to continue . . . ";
+
   Terminal& terminal_;
-  Signals& signals_;
+  const Signals& signals_;
   int output_;
-  std::ostream& out_;
-  bool prompt_due_ = true;
-  bool prompt_shown_ = false;
+  bool own_settings_ = false;
+  std::string_view prompt_left_ = prompt;    // what is yet to be written of the prompt
+  bool prompt_shown_ = false;                // whole, once at least
+  bool stopped_for_the_background_ = false;  // and not continued since
 };
 
 }  // namespace
 
 // No command interpreter here: a "pause" looked up on the search path could be any program.
-void wait_for_key(int input, int output, std::ostream& out, FailureRecord& record) {
-  if (!flush_text(out)) {
-    return;
-  }
+void wait_for_key(int input, int output, FailureRecord& record) {
   // A script's run ends without waiting; a terminal that has gone, by a hang-up just before, say,
   // cannot give its key.
-  termios found{};
-  if (const int look = look_at_terminal(input, found); look != 0) {
-    if (look > 0) {
-      record.note(Failed::reading, look);
-    }
+  const TerminalLook look = look_at_terminal(input);
+  if (look.is == TerminalLook::Is::gone) {
+    record.note(Failed::reading, look.error);
+  }
+  if (look.is != TerminalLook::Is::terminal) {
     return;
   }
-  Terminal terminal(input, found);
-  bool prompt_shown = false;
-  int noted = 0;
+  Terminal terminal(input, look.settings);
+  WaitEnd end;
   {
-    Signals signals(terminal);
-    KeyWait wait(terminal, signals, output, out);
-    const Failure failure = wait.run();
-    record.note(failure.what, failure.error);
+    const Signals signals(terminal);
+    end = KeyWait(terminal, signals, output).run();
+    record.note(end.failure.what, end.failure.error);
     terminal.put_back();
-    prompt_shown = wait.prompt_shown();
-    // A signal that came while the key press was dropped.
-    signals.let_through();
-    noted = Signals::take_noted();
+    // A signal that came while the key press was dropped: an ending one before a stop.
+    if (end.signal == 0) {
+      const Notes late = signals.take_notes();
+      end.signal = late.end != 0 ? late.end : late.stop;
+    }
+  }
+  // The prompt's line is ended however the wait ended; after a signal only where there is room at
+  // once, since the signal must not wait for a reader.
+  const timespec at_once{};
+  if (end.prompt_shown &&
+      (end.signal == 0 || wait_for(output, true, &at_once, nullptr).is == Readiness::Is::ready)) {
+    if (const int error = write_descriptor(output, "\n", 1).error; error != 0) {
+      record.note(Failed::writing, error);
+    }
   }
   // The signal takes its own action now, the terminal put back: the end, or a stop.
-  if (noted != 0) {
-    static_cast<void>(raise(noted));
+  if (end.signal != 0) {
+    static_cast<void>(raise(end.signal));
   }
-  if (prompt_shown) {
-    put_text(out, "\n");
-  }
-  flush_text(out);
 }
 
 void keep_last_words_on_screen(bool /*pause_ran*/, Failed /*failed*/) {}

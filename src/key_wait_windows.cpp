@@ -6,7 +6,6 @@
 
 #include "console_windows.hpp"
 #include "key_wait.hpp"
-#include "text_output.hpp"
 
 namespace number_menu {
 
@@ -45,10 +44,8 @@ void pause() {
 
 }  // namespace
 
-void wait_for_key(int /*input*/, int /*output*/, std::ostream& out, FailureRecord& record) {
-  if (flush_text(out)) {
-    pause();
-  }
+void wait_for_key(int /*input*/, int /*output*/, FailureRecord& record) {
+  pause();
   // Ctrl+C or Ctrl+Break at the pause ends the run as at a prompt, its handler maybe after cmd.
   if (control_event_in_the_moment()) {
     record.note(Failed::interrupted, 0);

@@ -115,6 +115,14 @@ const FailingRunCase reads[] = {
      number_prompt + "\n",
      1,
      line(cannot_read, EIO)},
+    // Two bytes that could begin a mark come alone; the read after them fills the rest of the
+    // buffer, and no more.
+    {"TwoBytesOfAMarkThenALongLine",
+     "\xEF\xBB" + std::string(9000, 'x') + "\n" + session,
+     {.faults = at_most("read", 0, 2)},
+     number_prompt + number_error + answered,
+     0,
+     ""},
     // A block device or /dev/random, asked for its terminal at the end, refuses with EINVAL: no
     // terminal, so the input just ended. Only a terminal that has gone refuses with EIO.
     {"EndWhereTheInputIsNoTerminalOfAnotherKind",

@@ -6,8 +6,9 @@
 //
 // The plan is a list, comma-separated, of CALL:DESCRIPTOR:WHAT, taken in order by the calls of
 // CALL on DESCRIPTOR: WHAT is eN (fail with error N, doing nothing), nN (the system's call, on at
-// most N bytes; n0 returns 0 at once) or p (the system's call as asked). Once a call's entries are
-// used up, it is the system's again.
+// most N bytes; n0 returns 0 at once), rN (return N at once, doing nothing: a pselect's r1 says
+// the descriptor is ready, whether it is or not) or p (the system's call as asked). Once a call's
+// entries are used up, it is the system's again.
 #include <sys/select.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -84,6 +85,9 @@ auto planned(Call call, int descriptor, std::size_t* size, SystemCall system_cal
   if (entry != nullptr && entry->what == 'e') {
     errno = static_cast<int>(entry->number);
     return -1;
+  }
+  if (entry != nullptr && entry->what == 'r') {
+    return static_cast<decltype(system_call())>(entry->number);
   }
   if (entry != nullptr && entry->what == 'n' && size != nullptr) {
     const auto most = static_cast<std::size_t>(entry->number);

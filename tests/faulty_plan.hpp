@@ -18,6 +18,10 @@ inline std::string fail(const std::string& call, int descriptor, int error) {
 inline std::string at_most(const std::string& call, int descriptor, int bytes) {
   return call + ":" + std::to_string(descriptor) + ":n" + std::to_string(bytes);
 }
+// CALL on DESCRIPTOR returns `result` at once, having done nothing: a pselect that says ready.
+inline std::string returns(const std::string& call, int descriptor, int result) {
+  return call + ":" + std::to_string(descriptor) + ":r" + std::to_string(result);
+}
 // CALL on DESCRIPTOR is the system's, as asked.
 inline std::string as_asked(const std::string& call, int descriptor) {
   return call + ":" + std::to_string(descriptor) + ":p";

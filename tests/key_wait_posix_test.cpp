@@ -107,6 +107,55 @@ const WaitFaultCase wait_faults[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Faults, FaultAtTheWait, testing::ValuesIn(wait_faults), NameOfCase());
 
+struct BlockedCallCase {
+  std::string name;
+  std::string faults;  // a pselect that says ready when the call after it must block
+  bool output_full;    // the output a pipe, filled while the program is stopped; else a key typed
+};
+
+class SignalInABlockedCall : public testing::TestWithParam<BlockedCallCase> {};
+
+// A call that blocks although its wait said ready (another reader took the rest of the key press,
+// another writer filled the pipe meanwhile: the twin's pselect says so here) runs with the signals
+// let through, so SIGTERM still ends the run by SIGTERM, the terminal put back.
+TEST_P(SignalInABlockedCall, EndsTheRunByTheSignal) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
+#ifndef NUMBER_MENU_FAULTY_COMMAND
+  GTEST_SKIP() << "no linker here that builds the faulty program";
+#else
+  const BlockedCallCase& c = GetParam();
+  TerminalRun run({.argv = faulty_program_command,
+                   .environment = {"NUMBER_MENU_FAULTS=" + c.faults},
+                   .output_to_pipe = c.output_full,
+                   .output_fillable = c.output_full});
+  reach_the_wait(run);
+  if (c.output_full) {
+    run.send(SIGSTOP);
+    ASSERT_TRUE(run.stopped_within(deadline));
+    run.fill_output();
+    run.send(SIGCONT);
+  } else {
+    run.type("k");
+  }
+  EXPECT_FALSE(run.status_after(still_waiting)) << "the call did not block";
+  run.send(SIGTERM);
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status) << "the signal was held off";
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+#endif
+}
+
+const BlockedCallCase blocked_calls[] = {
+    // The first wait is for the key; the second, for the rest of its press.
+    {"DropOfTheKeyPress", plan({as_asked("pselect", 0), returns("pselect", 0, 1)}), false},
+    // The first wait is for room for the first prompt; the second, for the prompt after the stop.
+    {"PromptAfterAStop", plan({as_asked("pselect", 1), returns("pselect", 1, 1)}), true},
+};
+INSTANTIATE_TEST_SUITE_P(Wait, SignalInABlockedCall, testing::ValuesIn(blocked_calls),
+                         NameOfCase());
+
 // A fault in the wait's own code (here sent from outside, to the twin, whose counters a coverage
 // build then keeps) puts the terminal back before it ends the program.
 TEST(FaultSignal, PutsTheTerminalBackBeforeItEndsTheProgram) {

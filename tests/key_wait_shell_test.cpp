@@ -32,7 +32,8 @@ struct ShellStopCase {
   std::vector<std::string> while_stopped;  // commands typed at the shell while the job is stopped
   int stops;                               // stopped, then fg, this many times
   tcflag_t input_flag_off;                 // what those commands turn off in the shell's settings
-  int stop_signal = 0;  // sent to the foreground job to stop it; 0: Ctrl-Z is typed
+  int stop_signal = 0;            // sent to the foreground job to stop it; 0: Ctrl-Z is typed
+  bool continue_ignored = false;  // started with SIGCONT ignored, as `trap '' CONT` leaves it
 };
 
 // An interactive dash, Debian's /bin/sh, which keeps no terminal settings of its own: what the
@@ -99,7 +100,14 @@ class UnderDash : public testing::Test {
   std::size_t at_ = 0;  // where the wait's last prompt, or the shell's, stands on the screen
 };
 
-class StopUnderAShell : public UnderDash, public testing::WithParamInterface<ShellStopCase> {};
+class StopUnderAShell : public UnderDash, public testing::WithParamInterface<ShellStopCase> {
+ protected:
+  std::string command() const override {
+    return GetParam().continue_ignored
+               ? "sh -c \"trap '' CONT; exec " + program_command_line() + "\""
+               : UnderDash::command();
+  }
+};
 
 // Stopped by Ctrl-Z, or in the foreground by a signal for a background job's terminal use: the
 // shell has its terminal while the job is stopped, what the person changes meanwhile is kept, and
@@ -162,8 +170,37 @@ const ShellStopCase shell_stops[] = {
     // Sent to the job in the foreground, these stop it as Ctrl-Z does.
     {"TtouInTheForeground", {}, 1, 0, SIGTTOU},
     {"TtinInTheForeground", {}, 1, 0, SIGTTIN},
+    // Ignoring SIGCONT keeps no process stopped: the wait must see its continues all the same.
+    {"SettingsChangedWithContinueIgnored", {"stty -ixon"}, 1, IXON, 0, true},
+    {"BackgroundThenFgWithContinueIgnored", {"bg"}, 1, 0, 0, true},
 };
 INSTANTIATE_TEST_SUITE_P(Dash, StopUnderAShell, testing::ValuesIn(shell_stops), NameOfCase());
+
+// A stop and an ending signal sent together to the job at the wait, as a supervisor that suspends
+// a job and then ends it: the job ends by the ending signal, at once or once fg continues it,
+// never well.
+TEST_F(UnderDash, AStopThenAnEndingSignalEndTheJobByTheEndingOne) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
+  TerminalRun& shell = dash_.terminal();
+  const pid_t job = shell.foreground_group();
+  // Never 0 or less, which would signal this test's own group, or every process.
+  ASSERT_GT(job, 1);
+  kill(job, SIGTSTP);
+  kill(job, SIGVTALRM);
+  std::size_t at = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
+  ASSERT_NE(at, std::string::npos) << "the job went on: " << shell.screen();
+  const std::string ended = "status=" + std::to_string(128 + SIGVTALRM);
+  const std::string stopped = "status=" + std::to_string(128 + SIGTSTP);
+  at = dash_.run("echo status=$?", at);
+  ASSERT_NE(at, std::string::npos) << shell.screen();
+  if (shell.screen().rfind(stopped) != std::string::npos) {
+    // Stopped first: the ending signal came while it was stopped.
+    at = dash_.run("fg; echo status=$?", at);
+    ASSERT_NE(at, std::string::npos) << shell.screen();
+  }
+  EXPECT_NE(shell.screen().find(ended), std::string::npos) << shell.screen();
+  EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
+}
 
 struct BackgroundEndCase {
   std::string name;

@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Sigstop, SigstopAtTheWait, testing::ValuesIn(sigstops),
 
 // Signals that wait while the program is stopped arrive together on the continue: the first one
 // handled ends the program, and the others cannot interrupt its handler. Which comes first is the
-// system's choice.
+// system's choice: Linux hands the lowest number over first.
 TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run;
@@ -357,9 +357,48 @@ TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   const std::optional<int> status = run.status_after(deadline);
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status));
+#ifdef __linux__
+  EXPECT_EQ(WTERMSIG(*status), SIGINT);
+#else
   EXPECT_TRUE(WTERMSIG(*status) == SIGINT || WTERMSIG(*status) == SIGTERM) << WTERMSIG(*status);
+#endif
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
+
+struct StopThenEndCase {
+  std::string name;
+  int signal_number;  // sent at once after the stop
+};
+
+class StopThenAnEndingSignal : public testing::TestWithParam<StopThenEndCase> {};
+
+// A stop and an ending signal that come together: the ending one ends the program, whatever its
+// number. Here the stop is discarded (the program leads its own session), so one lost would leave
+// the wait going on, and a key would end the run with 0.
+TEST_P(StopThenAnEndingSignal, EndsTheProgramByTheEndingOne) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
+  TerminalRun run;
+  reach_the_wait(run);
+  run.send(SIGTSTP);
+  run.send(GetParam().signal_number);
+  const std::optional<int> status = run.status_after(deadline);
+  ASSERT_TRUE(status) << "the ending signal was lost";
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), GetParam().signal_number);
+  EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+}
+
+const StopThenEndCase stops_then_ends[] = {
+    // Numbered above SIGTSTP, so handed over after it.
+    {"VirtualAlarm", SIGVTALRM},
+    {"ProcessorTime", SIGXCPU},
+#ifdef SIGRTMIN
+    {"RealTime", SIGRTMIN + 1},
+#endif
+    {"Term", SIGTERM},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, StopThenAnEndingSignal, testing::ValuesIn(stops_then_ends),
+                         NameOfCase());
 
 struct DrainInterruption {
   std::string name;
@@ -422,6 +461,11 @@ TEST_P(SignalAtTheWait, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
   ASSERT_TRUE(WIFSIGNALED(*status));
   EXPECT_EQ(WTERMSIG(*status), c.ends_with);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
+  // The prompt's line is ended, as a key ends it, so the shell's prompt starts a line of its own
+  // (after what an emulator may say of the signal).
+  const std::size_t prompt_at = run.screen().rfind(wait_prompt);
+  ASSERT_NE(prompt_at, std::string::npos) << run.screen();
+  EXPECT_EQ(run.screen().substr(prompt_at + wait_prompt.size(), 2), "\r\n") << run.screen();
 }
 
 const Interruption interruptions[] = {

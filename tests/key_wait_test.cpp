@@ -1,7 +1,8 @@
-// The end-of-run wait in this process, on a pseudo-terminal put in place of standard input: its
-// flushes, and a terminal that has gone before it.
+// The end-of-run wait in this process, on a pseudo-terminal of the test's own: what it writes, and
+// a terminal that has gone before it.
 #include "key_wait.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,104 +10,119 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "case_table.hpp"
 #include "console.hpp"
-#include "flush_recorder.hpp"
 #include "in_process_terminal.hpp"
+#include "read_all.hpp"
 #include "terminal_steps.hpp"
+#include "text_output.hpp"
 
 namespace {
 
-using case_table::NameOfCase;
-using case_table::operator<<;
 using terminal_steps::wait_prompt;
 
-struct WaitFlushCase {
-  std::string name;
-  std::size_t failing_flush;  // 0: none
-  bool output_written;
-  std::string written;
+// A pipe of the test's own: what was written to it, once its writing end is closed.
+class Pipe {
+ public:
+  Pipe() {
+    static_cast<void>(pipe(ends_.data()));
+  }
+  ~Pipe() {
+    for (const int end : ends_) {
+      if (end >= 0) {
+        close(end);
+      }
+    }
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  int reader() const {
+    return ends_[0];
+  }
+  int writer() const {
+    return ends_[1];
+  }
+  std::string written() {
+    close(ends_[1]);
+    ends_[1] = -1;
+    return read_all(ends_[0]);
+  }
+
+ private:
+  std::array<int, 2> ends_{-1, -1};
 };
 
-class WaitFlush : public testing::TestWithParam<WaitFlushCase> {};
-
-TEST_P(WaitFlush, LeavesAFailedWriteToTheStream) {
+// What the dialogue wrote goes out first; then the prompt, and after the key its line end.
+TEST(KeyWait, WritesItsPromptAfterWhatTheDialogueWrote) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
-  const WaitFlushCase& c = GetParam();
   const InProcessTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
+  ASSERT_GE(terminal.fd(), 0);
   terminal.type("k");
-  FlushRecorder recorder(c.failing_flush);
-  std::ostream out(&recorder);
-  number_menu::FailureRecord record;
-  number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
-  EXPECT_EQ(record.first().what, number_menu::Failed::nothing)
-      << "a failed write is the stream's own failure";
-  EXPECT_EQ(static_cast<bool>(out), c.output_written);
-  EXPECT_EQ(recorder.str(), c.written);
-  EXPECT_TRUE(terminal.settings_as_before());
-  // Flushed first, for what came before; then after the prompt and after the line end.
-  std::vector<std::size_t> every_flush = {0, wait_prompt.size(), wait_prompt.size() + 1};
-  if (c.failing_flush != 0) {
-    every_flush.resize(c.failing_flush);
+  Pipe output;
+  {
+    number_menu::Console console(terminal.fd(), output.writer());
+    number_menu::put_text(console.out(), "Enter a menu choice: ");
+    console.wait_for_key();
+    EXPECT_EQ(console.failure().what, number_menu::Failed::nothing);
   }
-  EXPECT_EQ(recorder.flushed_at, every_flush);
+  EXPECT_EQ(output.written(), "Enter a menu choice: " + std::string(wait_prompt) + "\n");
+  EXPECT_TRUE(terminal.settings_as_before());
 }
 
-const WaitFlushCase wait_flushes[] = {
-    {"AllWritten", 0, true, std::string(wait_prompt) + "\n"},
-    {"BeforeTheWait", 1, false, ""},
-    {"Prompt", 2, false, std::string(wait_prompt)},
-    {"LineEndAfterTheKey", 3, false, std::string(wait_prompt) + "\n"},
-};
-INSTANTIATE_TEST_SUITE_P(AtEachFlush, WaitFlush, testing::ValuesIn(wait_flushes), NameOfCase());
+// An output that refuses the prompt is the run's failure, and the terminal is as before.
+TEST(KeyWait, AnOutputThatRefusesThePromptIsTheFailure) {
+  SKIP_WITHOUT_A_PSEUDO_TERMINAL();
+  const InProcessTerminal terminal;
+  ASSERT_GE(terminal.fd(), 0);
+  terminal.type("k");
+  const int read_only = open("/dev/null", O_RDONLY);
+  ASSERT_GE(read_only, 0);
+  number_menu::FailureRecord record;
+  number_menu::wait_for_key(terminal.fd(), read_only, record);
+  close(read_only);
+  EXPECT_EQ(record.first().what, number_menu::Failed::writing);
+  EXPECT_EQ(record.first().error, EBADF);
+  EXPECT_TRUE(terminal.settings_as_before());
+}
 
 // A terminal that hangs up just after the last choice was read is not "no terminal": the wait
 // cannot have its key, and says so, without a prompt.
 TEST(KeyWait, FailsOnATerminalThatHasGoneBeforeIt) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   InProcessTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
+  ASSERT_GE(terminal.fd(), 0);
   terminal.hang_up();
-  std::ostringstream out;
+  Pipe output;
   number_menu::FailureRecord record;
-  number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
+  number_menu::wait_for_key(terminal.fd(), output.writer(), record);
   EXPECT_EQ(record.first().what, number_menu::Failed::reading);
   EXPECT_EQ(record.first().error, EIO);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(output.written(), "");
 }
 
 // The console keeps it as its failure, which the entry reports as a failed read.
 TEST(KeyWait, ATerminalGoneBeforeItIsTheConsolesRecordedFailure) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   InProcessTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
+  ASSERT_GE(terminal.fd(), 0);
   terminal.hang_up();
-  int output[2];
-  ASSERT_EQ(pipe(output), 0);
-  {
-    number_menu::Console console(STDIN_FILENO, output[1]);
-    console.wait_for_key();
-    EXPECT_EQ(console.failure().what, number_menu::Failed::reading);
-    EXPECT_EQ(console.failure().error, EIO);
-  }
-  close(output[0]);
-  close(output[1]);
+  const Pipe output;
+  number_menu::Console console(terminal.fd(), output.writer());
+  console.wait_for_key();
+  EXPECT_EQ(console.failure().what, number_menu::Failed::reading);
+  EXPECT_EQ(console.failure().error, EIO);
 }
 
 // Whatever is not a terminal is no failure: a script's run ends without waiting.
 TEST(KeyWait, DoesNotWaitWhenTheInputIsNoTerminal) {
-  const PipeAsInput pipe_input;
-  ASSERT_TRUE(pipe_input.ready());
-  std::ostringstream out;
+  const Pipe input;
+  Pipe output;
   number_menu::FailureRecord record;
-  number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
+  number_menu::wait_for_key(input.reader(), output.writer(), record);
   EXPECT_EQ(record.first().what, number_menu::Failed::nothing);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(output.written(), "");
 }
 
 extern "C" void own_handler(int /*signal_number*/) {}
@@ -135,7 +151,8 @@ unsigned int posix_flags(const struct sigaction& action) {
 }
 
 // Every action and the mask come back as the wait found them, whoever set them: a handler of this
-// test's own, ignored signals (one the wait would catch, one it never touches, SIGURG), a handler
+// test's own, ignored signals (one the wait would catch, one it never touches, SIGURG, and SIGCONT,
+// which it catches all the same), a handler
 // on one it never touches (SIGWINCH), the defaults; SIGCONT blocked beforehand or not.
 TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
@@ -154,6 +171,8 @@ TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
   ASSERT_EQ(sigaction(SIGWINCH, &own, nullptr), 0);
   ASSERT_EQ(sigaction(SIGUSR2, &ignore, nullptr), 0);
   ASSERT_EQ(sigaction(SIGURG, &ignore, nullptr), 0);
+  // The continue is caught for the wait even where it was ignored.
+  ASSERT_EQ(sigaction(SIGCONT, &ignore, nullptr), 0);
   for (const int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
     ASSERT_EQ(sigaction(signal_number, &by_default, nullptr), 0);
   }
@@ -168,12 +187,12 @@ TEST(KeyWaitSignals, PutsBackEveryActionAndTheMaskItFound) {
     const Actions before = actions_now();
     {
       const InProcessTerminal terminal;
-      ASSERT_TRUE(terminal.ready());
+      ASSERT_GE(terminal.fd(), 0);
       terminal.type("k");
-      std::ostringstream out;
+      Pipe output;
       number_menu::FailureRecord record;
-      number_menu::wait_for_key(STDIN_FILENO, -1, out, record);
-      EXPECT_EQ(out.str(), std::string(wait_prompt) + "\n");
+      number_menu::wait_for_key(terminal.fd(), output.writer(), record);
+      EXPECT_EQ(output.written(), std::string(wait_prompt) + "\n");
     }
     const Actions after = actions_now();
     for (int signal_number = 1; static_cast<std::size_t>(signal_number) < signal_numbers;
