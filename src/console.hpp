@@ -20,6 +20,10 @@ struct Transfer {
 };
 
 // The platform's calls (console_posix.cpp, console_windows.cpp).
+// Ctrl+C and Ctrl+Break reach a Windows program as events of its console: they are taken from
+// the program's start, so that they end it alike wherever it is. Nothing on POSIX, where they are
+// signals, which only the end-of-run wait catches.
+void take_control_events();
 // Reads at most `size` bytes; 0 bytes and no error is the end of the input. On POSIX an
 // interrupted call is made again, a descriptor left non-blocking is waited on until it is ready,
 // and a terminal that has gone (hung up) gives its error; on Windows a console read that Ctrl+C

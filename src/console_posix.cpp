@@ -68,6 +68,8 @@ int hang_up_error(int descriptor) {
   return look_at_terminal(descriptor).error;
 }
 
+void take_control_events() {}
+
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
   for (;;) {
     const ssize_t got = read(descriptor, data, size);

@@ -15,47 +15,33 @@ namespace number_menu {
 
 namespace {
 
-// What the control handler shares with the reads: whether Ctrl+C or Ctrl+Break came, and whether
-// a read of the console is under way.
-volatile LONG control_event = 0;
+// What the control handler shares with the run, set up at the program's start: whether Ctrl+C or
+// Ctrl+Break came, whether the run has taken it to end itself (both events that stay set), and
+// whether a read of the console is under way.
+HANDLE control_event = nullptr;
+HANDLE event_taken = nullptr;
 volatile LONG console_read = 0;
 
-bool control_event_within(std::chrono::milliseconds moment);
-
-// Ctrl+C and Ctrl+Break are noted, and the read they cancel ends the run. With its input not a
-// console, nothing is cancelled, and the system's default ends the program at once. A console
-// read that the event does not cancel (one another program sent, or wine's console) would wait
-// on: then the run ends here, after the prompt's line end, as the read would have ended it.
+// Ctrl+C and Ctrl+Break are noted, and end the run. Where the run takes the event within the
+// moment (at the console read it cancelled, at the next read, at the end of a pause), the run
+// ends itself, as at the end of its input, with the status of Ctrl+C. Else the handler ends it,
+// with the same status, as the system's default does: its input no console, its output a pipe
+// that waits for a reader, or a console read that the event did not cancel (one another program
+// sent, or wine's console), whose prompt's line it ends, as the read would have.
 BOOL WINAPI note_control_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
     return FALSE;
   }
-  InterlockedExchange(&control_event, 1);
-  DWORD mode = 0;
-  if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0) {
-    return FALSE;
-  }
-  const auto end = std::chrono::steady_clock::now() + control_event_moment;
-  while (InterlockedCompareExchange(&console_read, 0, 0) != 0) {
-    if (std::chrono::steady_clock::now() >= end) {
+  SetEvent(control_event);
+  const auto moment = static_cast<DWORD>(control_event_moment.count());
+  if (WaitForSingleObject(event_taken, moment) != WAIT_OBJECT_0) {
+    if (InterlockedCompareExchange(&console_read, 0, 0) != 0) {
       DWORD written = 0;
       WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\r\n", 2, &written, nullptr);
-      ExitProcess(interrupted_status);
     }
-    Sleep(1);
+    ExitProcess(interrupted_status);
   }
   return TRUE;
-}
-
-bool control_event_within(std::chrono::milliseconds moment) {
-  const auto end = std::chrono::steady_clock::now() + moment;
-  while (InterlockedCompareExchange(&control_event, 0, 0) == 0) {
-    if (std::chrono::steady_clock::now() >= end) {
-      return false;
-    }
-    Sleep(1);
-  }
-  return true;
 }
 
 bool is_console(int descriptor) {
@@ -73,20 +59,26 @@ unsigned int chunk(std::size_t size) {
 
 }  // namespace
 
-bool control_event_came() {
-  return control_event_within(std::chrono::milliseconds(0));
+void take_control_events() {
+  control_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  event_taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(note_control_event, TRUE);
 }
 
-bool control_event_in_the_moment() {
-  return control_event_within(control_event_moment);
+bool control_event_within(std::chrono::milliseconds moment) {
+  const auto milliseconds = static_cast<DWORD>(moment.count());
+  if (control_event == nullptr ||
+      WaitForSingleObject(control_event, milliseconds) != WAIT_OBJECT_0) {
+    return false;
+  }
+  SetEvent(event_taken);
+  return true;
 }
 
 Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
-  static const bool handled = SetConsoleCtrlHandler(note_control_event, TRUE) != 0;
-  static_cast<void>(handled);
   const bool from_console = is_console(descriptor);
   // Ctrl+C while the program wrote: the read it would have cancelled is not begun.
-  if (from_console && control_event_came()) {
+  if (from_console && control_event_within(std::chrono::milliseconds(0))) {
     return {0, 0, true};
   }
   InterlockedExchange(&console_read, from_console ? 1 : 0);
@@ -95,7 +87,7 @@ Transfer read_descriptor(int descriptor, char* data, std::size_t size) {
   if (got < 0) {
     return {0, errno};
   }
-  if (got == 0 && from_console && control_event_in_the_moment()) {
+  if (got == 0 && from_console && control_event_within(control_event_moment)) {
     return {0, 0, true};
   }
   return {static_cast<std::size_t>(got), 0};

@@ -12,6 +12,9 @@ enum class Failed {
   interrupted,       // Ctrl+C or Ctrl+Break cancelled a read from a Windows console
 };
 
+// STATUS_CONTROL_C_EXIT, the status of a Windows program that Ctrl+C or Ctrl+Break ended.
+constexpr unsigned int interrupted_status = 0xC000013AU;
+
 struct Failure {
   Failed what = Failed::nothing;
   int error = 0;  // the system's error number, where the system gave one

@@ -22,8 +22,8 @@ void wait_for_key(int input, int output, FailureRecord& record);
 
 // Before the program ends any way but through the wait after choice 8 (`pause_ran`): where its
 // window closes with it (a Windows console of its own, opened from Explorer), it waits for a key
-// too, so that its last words can be read. Not after Ctrl+C, which asked it to end. Nothing on
-// POSIX, whose terminals outlive their programs.
-void keep_last_words_on_screen(bool pause_ran, Failed failed);
+// too, so that its last words can be read. Not after Ctrl+C, which asked it to end; true where
+// Ctrl+C or Ctrl+Break ends this wait. Nothing on POSIX, whose terminals outlive their programs.
+bool keep_last_words_on_screen(bool pause_ran, Failed failed);
 
 }  // namespace number_menu

@@ -526,6 +526,8 @@ void wait_for_key(int input, int output, FailureRecord& record) {
   }
 }
 
-void keep_last_words_on_screen(bool /*pause_ran*/, Failed /*failed*/) {}
+bool keep_last_words_on_screen(bool /*pause_ran*/, Failed /*failed*/) {
+  return false;
+}
 
 }  // namespace number_menu

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
@@ -7,9 +6,6 @@
 #include <string_view>
 
 #include "console.hpp"
-#ifdef _WIN32
-#include "console_windows.hpp"
-#endif
 #include "key_wait.hpp"
 #include "menu.hpp"
 #include "text_output.hpp"
@@ -41,39 +37,43 @@ void report_failure(std::string_view what, int error) {
   write_texts(standard_error, {"number-menu: ", what, error != 0 ? ": " : "", reason, "\n"});
 }
 
-// The platform's own way of asking for help, the usage line that shows it, and where its users
-// find the manual.
+// --help, in three pieces: the usage, which shows the platform's own way of asking for help, what
+// the program does, and the options, how to leave and where the manual is, as the platform has
+// them. Every line fits a console of 80 columns.
 #ifdef _WIN32
-constexpr int interrupted_status = static_cast<int>(number_menu::interrupted_status);
 bool is_platform_help(std::string_view argument) {
   return argument == "/?";
 }
-constexpr std::string_view usage_line = "Usage: number-menu [-h | --help | /? | --version]\n";
-constexpr std::string_view options =
+constexpr std::string_view usage = "Usage: number-menu [-h | --help | /? | --version]\n";
+constexpr std::string_view help_end =
     "  -h, --help, /?  show this help and exit\n"
-    "  --version       show the version and exit\n";
-constexpr std::string_view end_of_input = "Ctrl-Z then Enter at the start of a line.\n\n";
-constexpr std::string_view manual_location =
-    "The manual: README.txt, in the folder of number-menu.exe\n";
+    "  --version       show the version and exit\n"
+    "\n"
+    "To leave, choose 8 (Exit), or end the input: Ctrl-Z, Enter, on a new line.\n"
+    "The manual: README.txt, beside number-menu.exe or in ..\\share\\doc\\number-menu\n";
 #else
-// Ctrl-C is a signal here, and ends the program by it.
-constexpr int interrupted_status = 128 + SIGINT;
 bool is_platform_help(std::string_view /*argument*/) {
   return false;
 }
-constexpr std::string_view usage_line = "Usage: number-menu [-h | --help | --version]\n";
-constexpr std::string_view options =
+constexpr std::string_view usage = "Usage: number-menu [-h | --help | --version]\n";
+constexpr std::string_view help_end =
     "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n";
-constexpr std::string_view end_of_input = "Ctrl-D at the start of a line.\n\n";
-// Installed, the page is on man's path; elsewhere it is a file beside the program's folder.
-constexpr std::string_view manual_location =
-    "The manual: man number-menu where it is installed; in a build folder,\n"
-    "man ./number-menu.1; in the unpacked .tar.gz, man ./share/man/man1/number-menu.1.gz\n";
+    "  --version   show the version and exit\n"
+    "\n"
+    "To leave, choose 8 (Exit), or end the input: Ctrl-D at the start of a line.\n"
+    "The manual: man number-menu\n";
 #endif
+constexpr std::string_view description =
+    "Answer questions about a whole number from a text menu: odd or even,\n"
+    "positive or negative, its square root, its number of digits, the digit at\n"
+    "a position, and the 12 by 12 addition and multiplication tables. With no\n"
+    "argument, the menu runs on standard input and standard output.\n"
+    "\n";
 
 constexpr std::string_view cannot_write = "cannot write to standard output";
 constexpr int failure_status = 1;
+// Ctrl+C asked for the end, which ends the run as the platform's default would.
+constexpr int interrupted_status = static_cast<int>(number_menu::interrupted_status);
 
 // What a failure says, and the status it ends the run with.
 struct Outcome {
@@ -84,11 +84,12 @@ Outcome outcome_of(number_menu::Failed failed) {
   using number_menu::Failed;
   Outcome outcome{"", failure_status};
   switch (failed) {
-    // Nothing to say: the run went well, or Ctrl+C asked for its end, which ends it as the
-    // platform's default would.
+    // Nothing to say: the run went well, or Ctrl+C asked for its end.
     case Failed::nothing:
+      outcome.status = 0;
+      break;
     case Failed::interrupted:
-      outcome.status = failed == Failed::interrupted ? interrupted_status : 0;
+      outcome.status = interrupted_status;
       break;
     case Failed::reading:
       outcome.text = "cannot read standard input";
@@ -107,14 +108,6 @@ Outcome outcome_of(number_menu::Failed failed) {
   }
   return outcome;
 }
-
-constexpr std::string_view usage_text =
-    "Answer questions about a whole number from a text menu: odd or even, positive or\n"
-    "negative, its square root, its number of digits, the digit at a position, and the\n"
-    "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
-    "standard input and standard output.\n"
-    "\n";
-constexpr std::string_view leaving = "To leave, choose 8 (Exit), or end the input with\n";
 
 // --help and --version answer on standard output; like the dialogue's, their output must arrive.
 int answer(std::initializer_list<std::string_view> texts) {
@@ -150,8 +143,7 @@ int answer_arguments(std::span<char*> arguments) {
   if (given.size() > 1) {
     return refuse("too many arguments");
   }
-  return is_help(given.front()) ? answer({usage_line, usage_text, options, "\n", leaving,
-                                          end_of_input, manual_location})
+  return is_help(given.front()) ? answer({usage, description, help_end})
                                 : answer({"number-menu " NUMBER_MENU_VERSION "\n"});
 }
 
@@ -159,8 +151,9 @@ int answer_arguments(std::span<char*> arguments) {
 // a file dropped on it from Explorer is its one argument.
 int answer_arguments_and_keep_them(std::span<char*> arguments) {
   const int status = answer_arguments(arguments);
-  number_menu::keep_last_words_on_screen(false, number_menu::Failed::nothing);
-  return status;
+  return number_menu::keep_last_words_on_screen(false, number_menu::Failed::nothing)
+             ? interrupted_status
+             : status;
 }
 
 // The dialogue on the console, then the wait after Exit; the first failure is reported, once,
@@ -179,13 +172,14 @@ int run_dialogue() {
   }
   const bool pause_ran =
       end == number_menu::RunEnd::exit_chosen && failure.what == number_menu::Failed::nothing;
-  number_menu::keep_last_words_on_screen(pause_ran, failure.what);
-  return outcome.status;
+  return number_menu::keep_last_words_on_screen(pause_ran, failure.what) ? interrupted_status
+                                                                         : outcome.status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  number_menu::take_control_events();
   const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
   return arguments.size() > 1 ? answer_arguments_and_keep_them(arguments) : run_dialogue();
 }

@@ -54,20 +54,106 @@ void have_own_console() {
   }
 }
 
+// Pipes for the program's standard streams, in place of its console's: its input stays open, as
+// this process holds its writing end, and its output is read here. Its ends are inherited only
+// by the program, not by a console host that this process starts meanwhile.
+class StreamPipes {
+ public:
+  StreamPipes() {
+    CreatePipe(&input_, &feed_, nullptr, 0);
+    CreatePipe(&reader_, &output_, nullptr, 0);
+  }
+  ~StreamPipes() {
+    for (HANDLE handle : {input_, feed_, output_, reader_}) {
+      if (handle != nullptr) {
+        CloseHandle(handle);
+      }
+    }
+  }
+  StreamPipes(const StreamPipes&) = delete;
+  StreamPipes& operator=(const StreamPipes&) = delete;
+
+  // The program's ends, given to it; closed here once it has them.
+  void hand_over(STARTUPINFOA& startup) const {
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = input_;
+    startup.hStdOutput = output_;
+    startup.hStdError = output_;
+  }
+  void handed_over() {
+    CloseHandle(input_);
+    CloseHandle(output_);
+    input_ = nullptr;
+    output_ = nullptr;
+  }
+  void feed(const std::string& text) const {
+    DWORD written = 0;
+    WriteFile(feed_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+  // Whether `text` has come on the output within `milliseconds`.
+  bool shows_within(const std::string& text, DWORD milliseconds) {
+    return read_for(milliseconds, [&] { return read_.find(text) != std::string::npos; });
+  }
+  // Whether the output has ended within `milliseconds`: every writer of it gone.
+  bool ends_within(DWORD milliseconds) {
+    return read_for(milliseconds, [] { return false; });
+  }
+
+ private:
+  // Reads what comes until `done` or the time is up; true when done, or when the output ended.
+  template <typename Done>
+  bool read_for(DWORD milliseconds, Done done) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (!done()) {
+      DWORD available = 0;
+      if (PeekNamedPipe(reader_, nullptr, 0, nullptr, &available, nullptr) == 0) {
+        return true;
+      }
+      if (available == 0) {
+        if (GetTickCount64() >= end) {
+          return false;
+        }
+        Sleep(10);
+        continue;
+      }
+      std::array<char, 4096> bytes{};
+      DWORD got = 0;
+      ReadFile(reader_, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+      read_.append(bytes.data(), got);
+    }
+    return true;
+  }
+
+  HANDLE input_ = nullptr;
+  HANDLE feed_ = nullptr;
+  HANDLE output_ = nullptr;
+  HANDLE reader_ = nullptr;
+  std::string read_;
+};
+
 // number-menu.exe started with `arguments`, in a console of its own as Explorer starts it, or in
-// this process's, as a shell does.
+// this process's, as a shell does; its standard streams the console's, or `pipes`.
 class ConsoleRun {
  public:
-  ConsoleRun(const std::string& arguments, bool own_console) : own_console_(own_console) {
+  ConsoleRun(const std::string& arguments, bool own_console, StreamPipes* pipes = nullptr)
+      : own_console_(own_console) {
     if (!own_console) {
       have_own_console();
     }
     std::string command_line = program_command.front() + (arguments.empty() ? "" : " ") + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    started_ = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE,
+    if (pipes != nullptr) {
+      pipes->hand_over(startup);
+    }
+    started_ = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, pipes != nullptr,
                               own_console ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &startup,
                               &process_) != 0;
+    if (pipes != nullptr) {
+      pipes->handed_over();
+    }
   }
   ~ConsoleRun() {
     if (started_) {
@@ -96,6 +182,11 @@ class ConsoleRun {
   // excepted.
   void control_c() {
     on_its_console([](HANDLE /*input*/) { GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0); });
+  }
+  // Ended from outside, at once, as taskkill /f or Task Manager ends it.
+  void kill() const {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, deadline_ms);
   }
   bool still_running_after(DWORD milliseconds) const {
     return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_TIMEOUT;
@@ -138,6 +229,7 @@ struct LastWordsCase {
   std::string arguments;
   std::wstring typed;  // before its last words; then a key ends the wait for it
   DWORD status;
+  bool control_c = false;  // Ctrl+C ends that wait, not a key
 };
 
 class AloneInItsWindow : public testing::TestWithParam<LastWordsCase> {};
@@ -153,7 +245,11 @@ TEST_P(AloneInItsWindow, KeepsItsLastWordsUntilAKey) {
     run.type(c.typed);
   }
   EXPECT_TRUE(run.still_running_after(still_waiting_ms)) << "the window would have closed";
-  run.type(L"k");
+  if (c.control_c) {
+    run.control_c();
+  } else {
+    run.type(L"k");
+  }
   EXPECT_EQ(run.exit_code(), c.status);
 }
 
@@ -163,6 +259,9 @@ const LastWordsCase last_words[] = {
     {"Help", "--help", L"", 0},
     {"TheEndOfTheInput", "", L"\x1a\r", 0},
     {"ChoiceEightsPause", "", L"5 8\r", 0},
+    // Ctrl+C at that wait ends the run as at a prompt, whatever was decided before it.
+    {"ADroppedFileThenCtrlC", "C:\\Users\\someone\\input.txt", L"", interrupted_status, true},
+    {"TheEndOfTheInputThenCtrlC", "", L"\x1a\r", interrupted_status, true},
 };
 INSTANTIATE_TEST_SUITE_P(Explorer, AloneInItsWindow, testing::ValuesIn(last_words), NameOfCase());
 
@@ -186,6 +285,31 @@ TEST(CtrlC, DuringThePauseEndsTheRunEveryTime) {
     run.control_c();
     EXPECT_EQ(run.exit_code(), interrupted_status) << "round " << round;
   }
+}
+
+// Its input a pipe that stays open, the pause waits for a byte of it; Ctrl+C on the console ends
+// the run all the same, as it ends every console program.
+TEST(CtrlC, DuringThePauseOverAPipeEndsTheRun) {
+  StreamPipes pipes;
+  pipes.feed("5 8\n");
+  ConsoleRun run("", true, &pipes);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(pipes.shows_within("Press any key", deadline_ms)) << "no pause";
+  ASSERT_TRUE(run.still_running_after(still_waiting_ms)) << "the pause did not wait";
+  run.control_c();
+  EXPECT_EQ(run.exit_code(), interrupted_status);
+}
+
+// Ended from outside during the pause, the program takes the pause's cmd.exe with it: nothing of
+// it is left to hold the output open, so its reader sees the end.
+TEST(KilledAtThePause, LeavesNothingBehind) {
+  StreamPipes pipes;
+  pipes.feed("5 8\n");
+  ConsoleRun run("", false, &pipes);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(pipes.shows_within("Press any key", deadline_ms)) << "no pause";
+  run.kill();
+  EXPECT_TRUE(pipes.ends_within(3000)) << "the pause outlived the program";
 }
 
 // In Command Prompt or PowerShell the console is the shell's, and stays: nothing waits.

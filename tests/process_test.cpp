@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,29 +278,29 @@ TEST_P(Arguments, AnswerOrRefuseWithoutReadingTheInput) {
 
 const std::string try_help = "Try 'number-menu --help'.\n";
 const std::string too_many = "number-menu: too many arguments\n" + try_help;
-const std::string help_body =
-    "Answer questions about a whole number from a text menu: odd or even, positive or\n"
-    "negative, its square root, its number of digits, the digit at a position, and the\n"
-    "12 by 12 addition and multiplication tables. With no argument, the menu runs on\n"
-    "standard input and standard output.\n"
+const std::string description =
+    "Answer questions about a whole number from a text menu: odd or even,\n"
+    "positive or negative, its square root, its number of digits, the digit at\n"
+    "a position, and the 12 by 12 addition and multiplication tables. With no\n"
+    "argument, the menu runs on standard input and standard output.\n"
     "\n";
-const std::string leaving = "\nTo leave, choose 8 (Exit), or end the input with\n";
 #ifdef _WIN32
-const std::string usage = "Usage: number-menu [-h | --help | /? | --version]\n" + help_body +
+const std::string usage = "Usage: number-menu [-h | --help | /? | --version]\n" + description +
                           "  -h, --help, /?  show this help and exit\n"
-                          "  --version       show the version and exit\n" +
-                          leaving +
-                          "Ctrl-Z then Enter at the start of a line.\n\n"
-                          "The manual: README.txt, in the folder of number-menu.exe\n";
+                          "  --version       show the version and exit\n"
+                          "\n"
+                          "To leave, choose 8 (Exit), or end the input: Ctrl-Z, Enter, on a new "
+                          "line.\n"
+                          "The manual: README.txt, beside number-menu.exe or in "
+                          "..\\share\\doc\\number-menu\n";
 #else
-const std::string usage =
-    "Usage: number-menu [-h | --help | --version]\n" + help_body +
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n" +
-    leaving +
-    "Ctrl-D at the start of a line.\n\n"
-    "The manual: man number-menu where it is installed; in a build folder,\n"
-    "man ./number-menu.1; in the unpacked .tar.gz, man ./share/man/man1/number-menu.1.gz\n";
+const std::string usage = "Usage: number-menu [-h | --help | --version]\n" + description +
+                          "  -h, --help  show this help and exit\n"
+                          "  --version   show the version and exit\n"
+                          "\n"
+                          "To leave, choose 8 (Exit), or end the input: Ctrl-D at the start of a "
+                          "line.\n"
+                          "The manual: man number-menu\n";
 #endif
 const ArgumentCase arguments[] = {
     {"Help", {"--help"}, 0, usage, ""},
@@ -327,6 +328,19 @@ const ArgumentCase arguments[] = {
      "number-menu: unknown argument '-x'\n" + try_help},
 };
 INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments, testing::ValuesIn(arguments), NameOfCase());
+
+// The help fits a console or terminal of 80 columns, whose last column a line must leave free
+// lest it wrap: every line at most 79 characters, however the text changes.
+TEST(Process, HelpFitsEightyColumns) {
+  const ProgramRun run = run_number_menu("", {.arguments = {"--help"}});
+  ASSERT_TRUE(run.exited);
+  std::istringstream lines(without_carriage_returns(run.out));
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_LE(line.size(), 79U) << line;
+  }
+  EXPECT_GT(count, 5U) << run.out;
+}
 
 const std::size_t large = std::size_t{8} * 1024 * 1024;
 
