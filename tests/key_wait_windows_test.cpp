@@ -88,6 +88,22 @@ class StreamPipes {
     input_ = nullptr;
     output_ = nullptr;
   }
+  // The output filled up before the program starts, so that its first write waits for a reader.
+  void fill_output() const {
+    DWORD no_wait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    SetNamedPipeHandleState(output_, &no_wait, nullptr, nullptr);
+    const std::string block(4096, 'f');
+    for (DWORD written = 1; written != 0;) {
+      written = 0;
+      WriteFile(output_, block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
+    }
+    for (DWORD written = 1; written != 0;) {
+      written = 0;
+      WriteFile(output_, block.data(), 1, &written, nullptr);
+    }
+    DWORD wait = PIPE_READMODE_BYTE | PIPE_WAIT;
+    SetNamedPipeHandleState(output_, &wait, nullptr, nullptr);
+  }
   void feed(const std::string& text) const {
     DWORD written = 0;
     WriteFile(feed_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -296,6 +312,18 @@ TEST(CtrlC, DuringThePauseOverAPipeEndsTheRun) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(pipes.shows_within("Press any key", deadline_ms)) << "no pause";
   ASSERT_TRUE(run.still_running_after(still_waiting_ms)) << "the pause did not wait";
+  run.control_c();
+  EXPECT_EQ(run.exit_code(), interrupted_status);
+}
+
+// Its output a pipe that nobody reads, the program waits to write its first prompt: Ctrl+C then,
+// before its first read, ends it all the same.
+TEST(CtrlC, BeforeTheFirstReadEndsTheRun) {
+  StreamPipes pipes;
+  pipes.fill_output();
+  ConsoleRun run("", true, &pipes);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.still_running_after(still_waiting_ms)) << "the write did not wait";
   run.control_c();
   EXPECT_EQ(run.exit_code(), interrupted_status);
 }
