@@ -9,6 +9,7 @@
 #include "case_table.hpp"
 #include "expected_tables.hpp"
 #include "failing_run.hpp"
+#include "failure_lines.hpp"
 #include "faulty_plan.hpp"
 #include "menu_texts.hpp"
 #include "run_program.hpp"
@@ -18,12 +19,11 @@ namespace {
 using namespace menu_texts;
 using case_table::NameOfCase;
 using namespace faulty_plan;
+using failure_lines::cannot_read;
+using failure_lines::cannot_write;
 using case_table::operator<<;
 using failing_run::FailingRun;
 using failing_run::FailingRunCase;
-
-const std::string cannot_read = "cannot read standard input";
-const std::string cannot_write = "cannot write to standard output";
 
 // Odd, then Exit: four writes, one at each flush, and reads that see the end of a file.
 const std::string session = "5 1 0 8";
@@ -39,25 +39,25 @@ const FailingRunCase writes[] = {
      0,
      ""},
     // Tried again, a write that moves nothing and says nothing would spin.
-    {"MovesNothing", session, {.faults = at_most("write", 1, 0)}, "", 1, line(cannot_write, EIO)},
+    {"MovesNothing", session, {.faults = at_most("write", 1, 0)}, "", 1, cannot_write(EIO)},
     {"PartThenAFailure",
      session,
      {.faults = plan({as_asked("write", 1), at_most("write", 1, 3), fail("write", 1, ENOSPC)})},
      number_prompt + menu.substr(0, 3),
      1,
-     line(cannot_write, ENOSPC)},
+     cannot_write(ENOSPC)},
     {"WouldBlockThenAFailure",
      session,
      {.faults = plan({fail("write", 1, EAGAIN), fail("write", 1, EIO)})},
      "",
      1,
-     line(cannot_write, EIO)},
+     cannot_write(EIO)},
     {"WaitForRoomFails",
      session,
      {.faults = plan({fail("write", 1, EAGAIN), fail("pselect", 1, ENOMEM)})},
      "",
      1,
-     line(cannot_write, ENOMEM)},
+     cannot_write(ENOMEM)},
     {"WaitForRoomInterrupted",
      session,
      {.faults = plan({fail("write", 1, EAGAIN), fail("pselect", 1, EINTR)})},
@@ -79,34 +79,24 @@ const FailingRunCase reads[] = {
      {.faults = plan({fail("read", 0, EAGAIN), fail("pselect", 0, ENOMEM)})},
      number_prompt + "\n",
      1,
-     line(cannot_read, ENOMEM)},
+     cannot_read(ENOMEM)},
     {"Fails",
      "5 1\n",
      {.faults = then_fails},
      pass + "The number is odd.\n" + number_prompt + "\n",
      1,
-     line(cannot_read, EIO)},
+     cannot_read(EIO)},
     // A read that fails within a number, a choice, a position or junk answers nothing: the next
     // byte might have been a digit, or the line's end.
-    {"FailsInsideANumber",
-     "12",
-     {.faults = then_fails},
-     number_prompt + "\n",
-     1,
-     line(cannot_read, EIO)},
-    {"FailsInsideAChoice", "7 1", {.faults = then_fails}, pass + "\n", 1, line(cannot_read, EIO)},
+    {"FailsInsideANumber", "12", {.faults = then_fails}, number_prompt + "\n", 1, cannot_read(EIO)},
+    {"FailsInsideAChoice", "7 1", {.faults = then_fails}, pass + "\n", 1, cannot_read(EIO)},
     {"FailsInsideAPosition",
      "105 5 3",
      {.faults = then_fails},
      pass + position_prompt + "\n",
      1,
-     line(cannot_read, EIO)},
-    {"FailsInsideJunk",
-     "abc",
-     {.faults = then_fails},
-     number_prompt + "\n",
-     1,
-     line(cannot_read, EIO)},
+     cannot_read(EIO)},
+    {"FailsInsideJunk", "abc", {.faults = then_fails}, number_prompt + "\n", 1, cannot_read(EIO)},
     // The first byte could begin a byte-order mark, so the next is read at once, and fails: the
     // byte is the dialogue's, and nothing after the failure is.
     {"FailsAfterAFirstByteOfAMark",
@@ -114,7 +104,7 @@ const FailingRunCase reads[] = {
      {.faults = plan({at_most("read", 0, 1), fail("read", 0, EIO)})},
      number_prompt + "\n",
      1,
-     line(cannot_read, EIO)},
+     cannot_read(EIO)},
     // Two bytes that could begin a mark come alone; the read after them fills the rest of the
     // buffer, and no more.
     {"TwoBytesOfAMarkThenALongLine",
@@ -136,14 +126,14 @@ const FailingRunCase reads[] = {
      {.faults = fail("tcgetattr", 0, EIO)},
      pass + "The number is odd.\n" + number_prompt + "\n",
      1,
-     line(cannot_read, EIO)},
+     cannot_read(EIO)},
     // As FreeBSD's terminals refuse once they have gone.
     {"EndOfATerminalThatHasGoneWithEnxio",
      "5 1\n",
      {.faults = fail("tcgetattr", 0, ENXIO)},
      pass + "The number is odd.\n" + number_prompt + "\n",
      1,
-     line(cannot_read, ENXIO)},
+     cannot_read(ENXIO)},
 };
 INSTANTIATE_TEST_SUITE_P(Read, FailingRun, testing::ValuesIn(reads), NameOfCase());
 
@@ -155,13 +145,13 @@ const FailingRunCase first_failures[] = {
      {.faults = plan({fail("read", 0, EIO), as_asked("write", 1), fail("write", 1, ENOSPC)})},
      number_prompt,
      1,
-     line(cannot_read, EIO)},
+     cannot_read(EIO)},
     {"WriteThenNothingRead",
      session,
      {.faults = plan({fail("write", 1, ENOSPC), fail("read", 0, EIO)})},
      "",
      1,
-     line(cannot_write, ENOSPC)},
+     cannot_write(ENOSPC)},
 };
 INSTANTIATE_TEST_SUITE_P(First, FailingRun, testing::ValuesIn(first_failures), NameOfCase());
 

@@ -122,8 +122,7 @@ TEST_P(HangUp, FailsTheRunWithOneLine) {
   }
   std::this_thread::sleep_for(still_waiting);
   if (c.where == Where::wait_while_stopped) {
-    run.send(SIGSTOP);
-    ASSERT_TRUE(run.stopped_within(deadline));
+    stop(run);
     run.hang_up();
     run.send(SIGCONT);
   } else {

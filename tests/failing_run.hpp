@@ -26,9 +26,4 @@ struct FailingRunCase {
 
 class FailingRun : public testing::TestWithParam<FailingRunCase> {};
 
-// The one line that a failure gives on standard error: what failed, and the system's reason.
-inline std::string failure_line(const std::string& what, const std::string& reason) {
-  return "number-menu: " + what + ": " + reason + "\n";
-}
-
 }  // namespace failing_run

@@ -2,11 +2,8 @@
 
 // The plans of the faulty twin of the program (faulty_calls.cpp), written with this system's own
 // error numbers, which differ between architectures. POSIX only.
-#include <cstring>
 #include <initializer_list>
 #include <string>
-
-#include "failing_run.hpp"
 
 namespace faulty_plan {
 
@@ -32,11 +29,6 @@ inline std::string plan(std::initializer_list<std::string> entries) {
     joined += (joined.empty() ? "" : ",") + entry;
   }
   return joined;
-}
-
-// The one line on standard error that a failure of `what` gives.
-inline std::string line(const std::string& what, int error) {
-  return failing_run::failure_line(what, std::strerror(error));
 }
 
 }  // namespace faulty_plan

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "case_table.hpp"
+#include "failure_lines.hpp"
 #include "faulty_plan.hpp"
 #include "terminal_run.hpp"
 #include "terminal_steps.hpp"
@@ -22,6 +23,7 @@ namespace {
 
 using case_table::NameOfCase;
 using namespace faulty_plan;
+using namespace failure_lines;
 using case_table::operator<<;
 using namespace terminal_run;
 using namespace terminal_steps;
@@ -71,10 +73,9 @@ TEST_P(FaultAtTheWait, EndsAsTheUserShouldSee) {
 const std::string dialogue_read = as_asked("read", 0);
 
 const WaitFaultCase wait_faults[] = {
-    {"WaitForTheKeyFails", fail("pselect", 0, ENOMEM), "", true, 1,
-     line("cannot read standard input", ENOMEM)},
+    {"WaitForTheKeyFails", fail("pselect", 0, ENOMEM), "", true, 1, cannot_read(ENOMEM)},
     {"ReadFailsAfterReadiness", plan({dialogue_read, fail("read", 0, EIO)}), "k", true, 1,
-     line("cannot read standard input", EIO), "k"},
+     cannot_read(EIO), "k"},
     // A signal between the two: the wait goes on, and the key is still there.
     {"ReadInterruptedAfterReadiness", plan({dialogue_read, fail("read", 0, EINTR)}), "k", true, 0,
      ""},
@@ -87,23 +88,20 @@ const WaitFaultCase wait_faults[] = {
     // A signal while the terminal was set, the stop for setting it from the background, say:
     // set again.
     {"SettingInterrupted", fail("tcsetattr", 0, EINTR), "k", true, 0, ""},
-    {"SettingRefused", fail("tcsetattr", 0, EINVAL), "", false, 1,
-     line("cannot set the terminal of standard input", EINVAL)},
+    {"SettingRefused", fail("tcsetattr", 0, EINVAL), "", false, 1, cannot_set_the_terminal(EINVAL)},
     // Refused because the terminal has gone, as the look after the refusal tells: the input's.
     {"SettingRefusedByATerminalGone",
      plan({as_asked("tcgetattr", 0), fail("tcsetattr", 0, EIO), fail("tcgetattr", 0, EIO)}), "",
-     false, 1, line("cannot read standard input", EIO)},
+     false, 1, cannot_read(EIO)},
     // Only a terminal that has gone refuses its settings with EIO; any other refusal (a block
     // device's, /dev/random's) means there is no terminal to wait on, and the run ends at once.
     {"NoTerminalOfAnotherKind", fail("tcgetattr", 0, EINVAL), "", false, 0, ""},
-    {"TerminalGoneAtTheFirstLook", fail("tcgetattr", 0, EIO), "", false, 1,
-     line("cannot read standard input", EIO)},
+    {"TerminalGoneAtTheFirstLook", fail("tcgetattr", 0, EIO), "", false, 1, cannot_read(EIO)},
     // As FreeBSD's terminals refuse once they have gone.
     {"TerminalGoneAtTheFirstLookWithEnxio", fail("tcgetattr", 0, ENXIO), "", false, 1,
-     line("cannot read standard input", ENXIO)},
+     cannot_read(ENXIO)},
     // The prompt waits for room on the output, the terminal here.
-    {"WaitForRoomFails", fail("pselect", 1, ENOMEM), "", false, 1,
-     line("cannot write to standard output", ENOMEM)},
+    {"WaitForRoomFails", fail("pselect", 1, ENOMEM), "", false, 1, cannot_write(ENOMEM)},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, FaultAtTheWait, testing::ValuesIn(wait_faults), NameOfCase());
 
@@ -130,8 +128,7 @@ TEST_P(SignalInABlockedCall, EndsTheRunByTheSignal) {
                    .output_fillable = c.output_full});
   reach_the_wait(run);
   if (c.output_full) {
-    run.send(SIGSTOP);
-    ASSERT_TRUE(run.stopped_within(deadline));
+    stop(run);
     run.fill_output();
     run.send(SIGCONT);
   } else {
@@ -139,10 +136,7 @@ TEST_P(SignalInABlockedCall, EndsTheRunByTheSignal) {
   }
   EXPECT_FALSE(run.status_after(still_waiting)) << "the call did not block";
   run.send(SIGTERM);
-  const std::optional<int> status = run.status_after(deadline);
-  ASSERT_TRUE(status) << "the signal was held off";
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  expect_ended_by(run, SIGTERM);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 #endif
 }
@@ -166,10 +160,7 @@ TEST(FaultSignal, PutsTheTerminalBackBeforeItEndsTheProgram) {
   TerminalRun run({.argv = faulty_program_command});
   reach_the_wait(run);
   run.send(SIGSEGV);
-  const std::optional<int> status = run.status_after(deadline);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  expect_ended_by(run, SIGSEGV);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 #endif
 }

@@ -36,14 +36,15 @@ struct ShellStopCase {
   bool continue_ignored = false;  // started with SIGCONT ignored, as `trap '' CONT` leaves it
 };
 
-// An interactive dash, Debian's /bin/sh, which keeps no terminal settings of its own: what the
-// terminal has while the job is stopped is what the program leaves.
-class DashRun {
+// An interactive shell on a terminal of its own, its prompt known: by default dash, Debian's
+// /bin/sh, which keeps no terminal settings of its own, so what the terminal has while the job is
+// stopped is what the program leaves.
+class ShellRun {
  public:
   static constexpr std::string_view prompt = "ready> ";
   static constexpr const char* dash = "/bin/dash";
 
-  explicit DashRun(std::vector<std::string> shell = {dash, "-i"})
+  explicit ShellRun(std::vector<std::string> shell = {dash, "-i"})
       : shell_({.argv = std::move(shell),
                 .environment = {"PS1=" + std::string(prompt), "PATH=/usr/bin:/bin"}}) {}
 
@@ -53,10 +54,11 @@ class DashRun {
   TerminalRun& terminal() {
     return shell_;
   }
-  // Types a command line and waits for the next prompt after `at`, which it returns.
-  std::size_t run(const std::string& command, std::size_t at) {
+  // Types a command line and waits for the next prompt after `at`; `at` is then where it stands.
+  bool run(const std::string& command, std::size_t& at) {
     shell_.type(command + "\n");
-    return shell_.read_until(prompt, at + 1).find(prompt, at + 1);
+    ++at;
+    return shell_.shows(prompt, at);
   }
   // Starts the program by `command` and runs it to the wait; where its prompt is.
   std::size_t start_and_reach_the_wait(const std::string& command) {
@@ -84,8 +86,8 @@ class UnderDash : public testing::Test {
  protected:
   void SetUp() override {
     SKIP_WITHOUT_A_PSEUDO_TERMINAL();
-    if (!DashRun::available()) {
-      GTEST_SKIP() << "no " << DashRun::dash;
+    if (!ShellRun::available()) {
+      GTEST_SKIP() << "no " << ShellRun::dash;
     }
     ASSERT_TRUE(dash_.terminal().started());
     at_ = dash_.start_and_reach_the_wait(command());
@@ -96,7 +98,7 @@ class UnderDash : public testing::Test {
     return program_command_line();
   }
 
-  DashRun dash_;
+  ShellRun dash_;
   std::size_t at_ = 0;  // where the wait's last prompt, or the shell's, stands on the screen
 };
 
@@ -119,7 +121,7 @@ TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
   std::size_t& at = at_;
   EXPECT_TRUE(in_key_settings(shell.settings()));
   const termios shells = dash_.settings();
-  const std::string_view shell_prompt = DashRun::prompt;
+  const std::string_view shell_prompt = ShellRun::prompt;
 
   for (int stop = 0; stop < c.stops; ++stop) {
     if (c.stop_signal != 0) {
@@ -127,17 +129,14 @@ TEST_P(StopUnderAShell, GivesTheShellItsTerminalAndFgWaitsAgain) {
     } else {
       shell.type("\x1a");
     }
-    at = shell.read_until(shell_prompt, at).find(shell_prompt, at);
-    ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+    ASSERT_TRUE(shell.shows(shell_prompt, at)) << "the job did not stop: " << shell.screen();
     EXPECT_TRUE(same_settings(shell.settings(), shells)) << "the stopped job kept its settings";
     for (const std::string& command : c.while_stopped) {
-      at = dash_.run(command, at);
-      ASSERT_NE(at, std::string::npos) << shell.screen();
+      ASSERT_TRUE(dash_.run(command, at)) << shell.screen();
       std::this_thread::sleep_for(still_waiting);
     }
     shell.type("fg\n");
-    at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
-    ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
+    ASSERT_TRUE(shell.shows(wait_prompt, at)) << "no prompt after fg: " << shell.screen();
     std::this_thread::sleep_for(still_waiting);
     EXPECT_TRUE(in_key_settings(shell.settings()));
     EXPECT_EQ(shell.screen().find(shell_prompt, at), std::string::npos) << "the job ended on fg";
@@ -187,16 +186,14 @@ TEST_F(UnderDash, AStopThenAnEndingSignalEndTheJobByTheEndingOne) {
   ASSERT_GT(job, 1);
   kill(job, SIGTSTP);
   kill(job, SIGVTALRM);
-  std::size_t at = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
-  ASSERT_NE(at, std::string::npos) << "the job went on: " << shell.screen();
+  std::size_t at = at_;
+  ASSERT_TRUE(shell.shows(ShellRun::prompt, at)) << "the job went on: " << shell.screen();
   const std::string ended = "status=" + std::to_string(128 + SIGVTALRM);
   const std::string stopped = "status=" + std::to_string(128 + SIGTSTP);
-  at = dash_.run("echo status=$?", at);
-  ASSERT_NE(at, std::string::npos) << shell.screen();
+  ASSERT_TRUE(dash_.run("echo status=$?", at)) << shell.screen();
   if (shell.screen().rfind(stopped) != std::string::npos) {
     // Stopped first: the ending signal came while it was stopped.
-    at = dash_.run("fg; echo status=$?", at);
-    ASSERT_NE(at, std::string::npos) << shell.screen();
+    ASSERT_TRUE(dash_.run("fg; echo status=$?", at)) << shell.screen();
   }
   EXPECT_NE(shell.screen().find(ended), std::string::npos) << shell.screen();
   EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
@@ -221,15 +218,13 @@ TEST_P(BackgroundEnd, LeavesTheShellsSettings) {
   ASSERT_GT(job, 1);
   const std::string group = std::to_string(job);
   shell.type("\x1a");
-  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
-  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  ASSERT_TRUE(shell.shows(ShellRun::prompt, at)) << "the job did not stop: " << shell.screen();
   const std::size_t stopped_at = at;
   const std::string kills = "kill -TERM -" + group + "; kill -CONT -" + group;
   const std::string signal_it =
       GetParam().from_a_later_job ? "sh -c '" + kills + "; sleep 1'" : kills;
   for (const std::string& command : {std::string("bg"), std::string("stty -echo"), signal_it}) {
-    at = dash_.run(command, at);
-    ASSERT_NE(at, std::string::npos) << shell.screen();
+    ASSERT_TRUE(dash_.run(command, at)) << shell.screen();
     std::this_thread::sleep_for(still_waiting);
   }
   // The shell reports how its job ended, before one of its next prompts.
@@ -262,10 +257,8 @@ TEST_F(UnderDashWithTtouIgnored, AJobInTheBackgroundThatCannotStopFailsAndLeaves
   TerminalRun& shell = dash_.terminal();
   std::size_t& at = at_;
   shell.type("\x1a");
-  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
-  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
-  at = dash_.run("bg; wait %1; echo status=$?", at);
-  ASSERT_NE(at, std::string::npos) << shell.screen();
+  ASSERT_TRUE(shell.shows(ShellRun::prompt, at)) << "the job did not stop: " << shell.screen();
+  ASSERT_TRUE(dash_.run("bg; wait %1; echo status=$?", at)) << shell.screen();
   EXPECT_NE(shell.screen().find("status=1"), std::string::npos) << shell.screen();
   EXPECT_EQ(shell.count_on_screen(wait_prompt), 1U) << shell.screen();
   EXPECT_TRUE(same_settings(shell.settings(), dash_.settings())) << "the job set the terminal";
@@ -286,14 +279,12 @@ class UnderDashInAWrapper : public UnderDash {
     ASSERT_GT(wrapper, 1);
     group_ = wrapper;
     kill(wrapper, SIGKILL);
-    at_ = shell.read_until(DashRun::prompt, at_).find(DashRun::prompt, at_);
-    ASSERT_NE(at_, std::string::npos) << "the shell did not take its terminal back";
+    ASSERT_TRUE(shell.shows(ShellRun::prompt, at_)) << "the shell did not take its terminal back";
     killed_at_ = at_;
   }
   // The program, orphaned, ends by itself, with nothing to stop it and no terminal to read.
   void expect_the_program_ended() {
-    const std::string failure =
-        "number-menu: cannot read standard input: " + std::string(std::strerror(EIO));
+    const std::string failure = shown(failure_lines::cannot_read(EIO));
     TerminalRun& shell = dash_.terminal();
     EXPECT_NE(shell.read_until(failure, killed_at_).find(failure, killed_at_), std::string::npos)
         << shell.screen();
@@ -445,7 +436,7 @@ TEST_P(WrappedUnderBash, ComesBackOnFgAfterBg) {
   if (access(bash, X_OK) != 0) {
     GTEST_SKIP() << "no " << bash;
   }
-  DashRun shell_run({bash, "--norc", "--noprofile", "--noediting", "-i"});
+  ShellRun shell_run({bash, "--norc", "--noprofile", "--noediting", "-i"});
   TerminalRun& shell = shell_run.terminal();
   ASSERT_TRUE(shell.started());
   const std::string command = GetParam().command;
@@ -456,21 +447,17 @@ TEST_P(WrappedUnderBash, ComesBackOnFgAfterBg) {
   const pid_t job = shell.foreground_group();
   ASSERT_GT(job, 0);
   shell.type("\x1a");
-  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
-  ASSERT_NE(at, std::string::npos) << "the job did not stop: " << shell.screen();
+  ASSERT_TRUE(shell.shows(ShellRun::prompt, at)) << "the job did not stop: " << shell.screen();
   ASSERT_TRUE(group_stopped_within(job, deadline)) << "the program did not stop";
-  at = shell_run.run("bg", at);
-  ASSERT_NE(at, std::string::npos) << shell.screen();
+  ASSERT_TRUE(shell_run.run("bg", at)) << shell.screen();
   // In the background the program stops its job again.
   std::this_thread::sleep_for(still_waiting);
   ASSERT_TRUE(group_stopped_within(job, deadline)) << "the job did not stop in the background";
   shell.type("fg\n");
-  at = shell.read_until(wait_prompt, at).find(wait_prompt, at);
-  ASSERT_NE(at, std::string::npos) << "no prompt after fg: " << shell.screen();
+  ASSERT_TRUE(shell.shows(wait_prompt, at)) << "no prompt after fg: " << shell.screen();
   std::this_thread::sleep_for(still_waiting);
   shell.type("k");
-  at = shell.read_until(DashRun::prompt, at).find(DashRun::prompt, at);
-  ASSERT_NE(at, std::string::npos) << "the wait did not end: " << shell.screen();
+  ASSERT_TRUE(shell.shows(ShellRun::prompt, at)) << "the wait did not end: " << shell.screen();
   shell.type("echo status=$?\n");
   EXPECT_NE(shell.read_until("status=0", at).find("status=0", at), std::string::npos)
       << shell.screen();

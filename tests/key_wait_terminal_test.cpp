@@ -125,8 +125,7 @@ TEST_P(NoRoomForThePrompt, WaitsForRoomWithoutHoldingOffSignals) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.output_to_pipe = true, .output_fillable = true});
   reach_the_wait(run);
-  run.send(SIGSTOP);
-  ASSERT_TRUE(run.stopped_within(deadline));
+  stop(run);
   run.fill_output();
   run.send(SIGCONT);
   EXPECT_FALSE(run.status_after(number_menu::foreground_look + still_waiting));
@@ -137,10 +136,7 @@ TEST_P(NoRoomForThePrompt, WaitsForRoomWithoutHoldingOffSignals) {
     expect_exit_zero(run);
   } else {
     run.send(SIGTERM);
-    const std::optional<int> status = run.status_after(deadline);
-    ASSERT_TRUE(status) << "the prompt's write held the signal off";
-    ASSERT_TRUE(WIFSIGNALED(*status));
-    EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+    expect_ended_by(run, SIGTERM);
   }
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
@@ -197,8 +193,7 @@ TEST_P(ChangedWhileStopped, IsWhatGoesBackAtTheEnd) {
   const StopChangeCase& c = GetParam();
   TerminalRun run({.prepare = c.before});
   reach_the_wait(run);
-  run.send(SIGSTOP);
-  ASSERT_TRUE(run.stopped_within(deadline));
+  stop(run);
   termios changed = run.settings();
   if (c.change != nullptr) {
     c.change(changed);
@@ -250,8 +245,7 @@ TEST_P(HeldSignal, StaysHeldThroughTheWait) {
   reach_the_wait(run);
   termios expected = run.settings_before();
   if (c.stop_with_changed_settings) {
-    run.send(SIGSTOP);
-    ASSERT_TRUE(run.stopped_within(deadline));
+    stop(run);
     expected.c_cc[VERASE] = 0x08;
     run.set_settings(expected);
     run.send(SIGCONT);
@@ -320,8 +314,7 @@ TEST_P(SigstopAtTheWait, ThenSigcontWaitsAgainInItsOwnSettings) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run({.blocked_signal = GetParam().blocked_signal});
   reach_the_wait(run);
-  run.send(SIGSTOP);
-  ASSERT_TRUE(run.stopped_within(deadline));
+  stop(run);
   EXPECT_TRUE(in_key_settings(run.settings()));
   if (GetParam().line_mode_while_stopped) {
     run.set_settings(run.settings_before());
@@ -349,17 +342,16 @@ TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run;
   reach_the_wait(run);
-  run.send(SIGSTOP);
-  ASSERT_TRUE(run.stopped_within(deadline));
+  stop(run);
   run.send(SIGTERM);
   run.send(SIGINT);
   run.send(SIGCONT);
+#ifdef __linux__
+  expect_ended_by(run, SIGINT);
+#else
   const std::optional<int> status = run.status_after(deadline);
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status));
-#ifdef __linux__
-  EXPECT_EQ(WTERMSIG(*status), SIGINT);
-#else
   EXPECT_TRUE(WTERMSIG(*status) == SIGINT || WTERMSIG(*status) == SIGTERM) << WTERMSIG(*status);
 #endif
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
@@ -381,10 +373,7 @@ TEST_P(StopThenAnEndingSignal, EndsTheProgramByTheEndingOne) {
   reach_the_wait(run);
   run.send(SIGTSTP);
   run.send(GetParam().signal_number);
-  const std::optional<int> status = run.status_after(deadline);
-  ASSERT_TRUE(status) << "the ending signal was lost";
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), GetParam().signal_number);
+  expect_ended_by(run, GetParam().signal_number);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 
@@ -419,8 +408,7 @@ TEST_P(InterruptedKeyPress, EndsTheRunAndKeepsWhatFollows) {
   run.type("k");
   std::this_thread::sleep_for(within_a_key_press);
   if (c.stop_and_continue) {
-    run.send(SIGSTOP);
-    ASSERT_TRUE(run.stopped_within(deadline));
+    stop(run);
     run.send(SIGCONT);
   } else {
     run.type(c.keys);
@@ -456,10 +444,7 @@ TEST_P(SignalAtTheWait, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
   } else {
     run.type(c.keys);
   }
-  const std::optional<int> status = run.status_after(deadline);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), c.ends_with);
+  expect_ended_by(run, c.ends_with);
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
   // The prompt's line is ended, as a key ends it, so the shell's prompt starts a line of its own
   // (after what an emulator may say of the signal).
@@ -506,14 +491,9 @@ TEST_P(LostOutputAtTheWait, FailsWithOneLineAndRestoresTheTerminal) {
     run.close_output();
     run.type("8\n");
   }
-  const std::optional<int> status = run.status_after(deadline);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 1);
-  const std::string line =
-      "number-menu: cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\r\n";
+  expect_exit_status(run, 1);
   EXPECT_EQ(run.count_on_screen("number-menu:"), 1U) << run.screen();
-  EXPECT_EQ(run.count_on_screen(line), 1U) << run.screen();
+  EXPECT_EQ(run.count_on_screen(shown(failure_lines::cannot_write(EPIPE))), 1U) << run.screen();
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 

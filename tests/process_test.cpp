@@ -1,6 +1,7 @@
 // The built program, run as a script would run it: redirected input, output to a file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "case_table.hpp"
 #include "expected_tables.hpp"
 #include "failing_run.hpp"
+#include "failure_lines.hpp"
 #include "menu_texts.hpp"
 #include "run_program.hpp"
 
@@ -23,7 +25,8 @@ using case_table::NameOfCase;
 using case_table::operator<<;
 using failing_run::FailingRun;
 using failing_run::FailingRunCase;
-using failing_run::failure_line;
+using failure_lines::cannot_read;
+using failure_lines::cannot_write;
 
 struct ProcessCase {
   std::string name;
@@ -106,25 +109,17 @@ TEST_P(FailingRun, GivesTheBytesTheStatusAndTheLine) {
   EXPECT_EQ(without_carriage_returns(run.err), c.err);
 }
 
-const std::string cannot_read = "cannot read standard input";
-const std::string cannot_write = "cannot write to standard output";
-
 // Input that cannot be read is no end of input: the prompt's line is ended as for one, and then
 // the run fails, as every filter does.
 const FailingRunCase lost_inputs[] = {
-    {"Closed",
-     "",
-     {.in = StandardInput::closed},
-     number_prompt + "\n",
-     1,
-     failure_line(cannot_read, "Bad file descriptor")},
+    {"Closed", "", {.in = StandardInput::closed}, number_prompt + "\n", 1, cannot_read(EBADF)},
 #ifndef _WIN32
     {"Directory",
      "",
      {.in = StandardInput::directory},
      number_prompt + "\n",
      1,
-     failure_line(cannot_read, "Is a directory")},
+     cannot_read(EISDIR)},
 #endif
 };
 INSTANTIATE_TEST_SUITE_P(StandardInput, FailingRun, testing::ValuesIn(lost_inputs), NameOfCase());
@@ -132,28 +127,18 @@ INSTANTIATE_TEST_SUITE_P(StandardInput, FailingRun, testing::ValuesIn(lost_input
 // Output that cannot be written is the one failure: the run stops at once and says so.
 const FailingRunCase lost_outputs[] = {
 #if NUMBER_MENU_HAVE_FULL_DEVICE
-    {"FullDevice",
-     "105\n1\n",
-     {.out = StandardOutput::full_device},
-     "",
-     1,
-     failure_line(cannot_write, "No space left on device")},
+    {"FullDevice", "105\n1\n", {.out = StandardOutput::full_device}, "", 1, cannot_write(ENOSPC)},
     // The full device fails the first prompt, so the input still open is never waited on.
     {"FullDeviceWhileInputStaysOpen",
      "105\n1\n",
      {.in = StandardInput::open_pipe, .out = StandardOutput::full_device},
      "",
      1,
-     failure_line(cannot_write, "No space left on device")},
+     cannot_write(ENOSPC)},
 #endif
 #if NUMBER_MENU_HAVE_MEMFD
     // The reason is the one the failed write gave, whatever it was.
-    {"WritesRefused",
-     "105\n1\n",
-     {.out = StandardOutput::sealed},
-     "",
-     1,
-     failure_line(cannot_write, "Operation not permitted")},
+    {"WritesRefused", "105\n1\n", {.out = StandardOutput::sealed}, "", 1, cannot_write(EPERM)},
 #endif
 #ifndef _WIN32
     {"GoneReaderWithSigpipeIgnored",
@@ -161,23 +146,13 @@ const FailingRunCase lost_outputs[] = {
      {.out = StandardOutput::gone_reader, .sigpipe_ignored = true},
      "",
      1,
-     failure_line(cannot_write, "Broken pipe")},
+     cannot_write(EPIPE)},
 #else
     // Without SIGPIPE, the write to a pipe without a reader fails, and is called so, whatever
     // the C runtime makes of the system's reason.
-    {"GoneReader",
-     "105\n1\n",
-     {.out = StandardOutput::gone_reader},
-     "",
-     1,
-     failure_line(cannot_write, "Broken pipe")},
+    {"GoneReader", "105\n1\n", {.out = StandardOutput::gone_reader}, "", 1, cannot_write(EPIPE)},
 #endif
-    {"Closed",
-     "105\n1\n",
-     {.out = StandardOutput::closed},
-     "",
-     1,
-     failure_line(cannot_write, "Bad file descriptor")},
+    {"Closed", "105\n1\n", {.out = StandardOutput::closed}, "", 1, cannot_write(EBADF)},
 #if NUMBER_MENU_HAVE_FULL_DEVICE
     // Like the dialogue's, the answers to --help and --version must arrive, or the run fails.
     {"HelpLost",
@@ -185,13 +160,13 @@ const FailingRunCase lost_outputs[] = {
      {.arguments = {"--help"}, .out = StandardOutput::full_device},
      "",
      1,
-     failure_line(cannot_write, "No space left on device")},
+     cannot_write(ENOSPC)},
     {"VersionLost",
      "",
      {.arguments = {"--version"}, .out = StandardOutput::full_device},
      "",
      1,
-     failure_line(cannot_write, "No space left on device")},
+     cannot_write(ENOSPC)},
 #endif
 };
 INSTANTIATE_TEST_SUITE_P(StandardOutput, FailingRun, testing::ValuesIn(lost_outputs), NameOfCase());
@@ -423,9 +398,7 @@ TEST(WindowsPause, IsTheSystemsOwnAndWaitsOnAnOpenPipe) {
 
 // PowerShell 5.1's > and Out-File write UTF-16: refused before any answer, with one line that says
 // how to save it instead.
-const std::string utf16_refused =
-    "number-menu: standard input is UTF-16; save it as ASCII or UTF-8 (Notepad: Save as, "
-    "Encoding UTF-8; PowerShell: Out-File -Encoding utf8)\n";
+using failure_lines::utf16_refused;
 const FailingRunCase utf16_inputs[] = {
     {"LittleEndian",
      "\xFF\xFE"

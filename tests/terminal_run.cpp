@@ -208,6 +208,15 @@ const std::string& TerminalRun::read_until(std::string_view text, std::size_t fr
   return screen_;
 }
 
+bool TerminalRun::shows(std::string_view text, std::size_t& at) {
+  const std::size_t found = read_until(text, at).find(text, at);
+  if (found == std::string::npos) {
+    return false;
+  }
+  at = found;
+  return true;
+}
+
 const std::string& TerminalRun::read_output_until(std::string_view text) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (output_text_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {

@@ -76,6 +76,8 @@ class TerminalRun {
   // Everything the terminal showed, until `text` appears at or after `from` or the deadline
   // passes.
   const std::string& read_until(std::string_view text, std::size_t from = 0);
+  // Whether `text` appears at or after `at` within the deadline; `at` is then where it stands.
+  bool shows(std::string_view text, std::size_t& at);
   // The same for the pipe of `output_to_pipe`.
   const std::string& read_output_until(std::string_view text);
   // The dialogue, wherever it goes: the pipe of `output_to_pipe`, or the screen.

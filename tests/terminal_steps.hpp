@@ -7,12 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "failure_lines.hpp"
 #include "key_wait.hpp"
 #include "terminal_run.hpp"
 
@@ -48,6 +49,28 @@ inline void expect_exit_status(TerminalRun& run, int expected) {
   EXPECT_EQ(WEXITSTATUS(*status), expected);
 }
 
+inline void expect_ended_by(TerminalRun& run, int signal_number) {
+  const std::optional<int> status = run.status_after(terminal_run::deadline);
+  ASSERT_TRUE(status) << "still running";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "exited with " << WEXITSTATUS(*status);
+  EXPECT_EQ(WTERMSIG(*status), signal_number);
+}
+
+// Stopped by SIGSTOP, which nothing can catch; the test goes on once it has stopped.
+inline void stop(TerminalRun& run) {
+  run.send(SIGSTOP);
+  ASSERT_TRUE(run.stopped_within(terminal_run::deadline)) << "it did not stop";
+}
+
+// A text as a terminal shows it: each line end as CR LF.
+inline std::string shown(const std::string& text) {
+  std::string on_screen;
+  for (const char c : text) {
+    on_screen += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return on_screen;
+}
+
 inline void expect_exit_zero(TerminalRun& run) {
   expect_exit_status(run, 0);
 }
@@ -66,8 +89,7 @@ inline void one_key_ends_the_wait(TerminalRun& run) {
 // (as under nohup): the run fails with one line, as for any input that cannot be read.
 inline void fails_for_the_hang_up(TerminalRun& run) {
   expect_exit_status(run, 1);
-  EXPECT_EQ(run.errors(),
-            "number-menu: cannot read standard input: " + std::string(std::strerror(EIO)) + "\n");
+  EXPECT_EQ(run.errors(), failure_lines::cannot_read(EIO));
 }
 
 }  // namespace terminal_steps
