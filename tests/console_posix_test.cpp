@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "case_table.hpp"
+#include "cut_reads.hpp"
 #include "expected_tables.hpp"
 #include "failing_run.hpp"
 #include "failure_lines.hpp"
@@ -69,7 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Write, FailingRun, testing::ValuesIn(writes), NameOfCas
 
 // The file's whole text is read at once; the read after it fails.
 const std::string then_fails = plan({as_asked("read", 0), fail("read", 0, EIO)});
-const std::string position_prompt = "Enter position from (1 to 3): ";
 
 const FailingRunCase reads[] = {
     {"Interrupted", session, {.faults = fail("read", 0, EINTR)}, answered, 0, ""},
@@ -86,17 +87,6 @@ const FailingRunCase reads[] = {
      pass + "The number is odd.\n" + number_prompt + "\n",
      1,
      cannot_read(EIO)},
-    // A read that fails within a number, a choice, a position or junk answers nothing: the next
-    // byte might have been a digit, or the line's end.
-    {"FailsInsideANumber", "12", {.faults = then_fails}, number_prompt + "\n", 1, cannot_read(EIO)},
-    {"FailsInsideAChoice", "7 1", {.faults = then_fails}, pass + "\n", 1, cannot_read(EIO)},
-    {"FailsInsideAPosition",
-     "105 5 3",
-     {.faults = then_fails},
-     pass + position_prompt + "\n",
-     1,
-     cannot_read(EIO)},
-    {"FailsInsideJunk", "abc", {.faults = then_fails}, number_prompt + "\n", 1, cannot_read(EIO)},
     // The first byte could begin a byte-order mark, so the next is read at once, and fails: the
     // byte is the dialogue's, and nothing after the failure is.
     {"FailsAfterAFirstByteOfAMark",
@@ -137,6 +127,17 @@ const FailingRunCase reads[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Read, FailingRun, testing::ValuesIn(reads), NameOfCase());
 
+// The read after the text fails.
+std::vector<FailingRunCase> cut_by_a_failure() {
+  std::vector<FailingRunCase> cases;
+  for (const cut_reads::CutRead& row : cut_reads::rows) {
+    cases.push_back(
+        {"Fails" + row.name, row.sent, {.faults = then_fails}, row.written, 1, cannot_read(EIO)});
+  }
+  return cases;
+}
+INSTANTIATE_TEST_SUITE_P(CutRead, FailingRun, testing::ValuesIn(cut_by_a_failure()), NameOfCase());
+
 // The first failure is the one reported: the read failed, and the line end written after it
 // failed too, for the same reason or another.
 const FailingRunCase first_failures[] = {
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(First, FailingRun, testing::ValuesIn(first_failures), N
 // A full non-blocking output is waited on, not retried in a loop: the program uses little of the
 // processor while the reader pauses, and the reader gets every byte. The bound holds however busy
 // the machine is, as a program that spins only gets less of it there.
-TEST(SlowReader, IsWaitedOnAndGetsEverything) {
+TEST(TimedSlowReader, IsWaitedOnAndGetsEverything) {
   std::string input;
   std::string expected;
   for (int pass_number = 0; pass_number < 200; ++pass_number) {

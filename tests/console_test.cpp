@@ -20,15 +20,13 @@
 #include <thread>
 #include <vector>
 
-#if NUMBER_MENU_HAVE_MEMFD
-#include <sys/mman.h>
-#endif
-
 #include "case_table.hpp"
+#include "cut_reads.hpp"
 #include "expected_tables.hpp"
 #include "menu.hpp"
 #include "menu_texts.hpp"
 #include "read_all.hpp"
+#include "sealed_file.hpp"
 #include "text_output.hpp"
 
 namespace {
@@ -330,21 +328,16 @@ bool sockets_reset() {
   return reset;
 }
 
-struct ResetCase {
-  std::string name;
-  std::string sent;     // before the reset
-  std::string written;  // the dialogue's output
-};
+using cut_reads::CutRead;
 
-class ResetSocket : public testing::TestWithParam<ResetCase> {};
+class ResetSocket : public testing::TestWithParam<CutRead> {};
 
-// The read fails where the text ends: the part of a number, a choice, a position or junk before
-// it answers nothing, and the prompt's line is ended as for a failure with nothing read.
+// The socket's text ends inside something, and the read then fails, with ECONNRESET.
 TEST_P(ResetSocket, AnswersNothingThatTheFailureCut) {
   if (!sockets_reset()) {
     GTEST_SKIP() << "this system's sockets do not reset when the other end goes";
   }
-  const ResetCase& c = GetParam();
+  const CutRead& c = GetParam();
   int ends[2] = {-1, -1};
   ASSERT_TRUE(reset_after(ends, c.sent));
   const TemporaryFile output;
@@ -358,13 +351,7 @@ TEST_P(ResetSocket, AnswersNothingThatTheFailureCut) {
   close(ends[0]);
 }
 
-const ResetCase resets[] = {
-    {"InsideANumber", "12", menu_texts::number_prompt + "\n"},
-    {"InsideAChoice", "7 1", menu_texts::pass + "\n"},
-    {"InsideAPosition", "105 5 3", menu_texts::pass + "Enter position from (1 to 3): \n"},
-    {"InsideJunk", "abc", menu_texts::number_prompt + "\n"},
-};
-INSTANTIATE_TEST_SUITE_P(Reset, ResetSocket, testing::ValuesIn(resets), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Reset, ResetSocket, testing::ValuesIn(cut_reads::rows), NameOfCase());
 
 // What was read ahead and not used goes back to the file, however many refills there were.
 TEST(InputBuffer, GivesBackWhatItDidNotUse) {
@@ -408,22 +395,6 @@ struct StopCase {
   Failure failed;
 };
 
-// A memory file with room for the first prompt only: it may not grow past it. -1 where the system
-// has none.
-int room_for_the_first_prompt() {
-#if NUMBER_MENU_HAVE_MEMFD
-  const int fd = memfd_create("console-test-prompt", MFD_ALLOW_SEALING);
-  if (fd >= 0 && (ftruncate(fd, static_cast<off_t>(menu_texts::number_prompt.size())) != 0 ||
-                  fcntl(fd, F_ADD_SEALS, F_SEAL_GROW) != 0)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-#else
-  return -1;
-#endif
-}
-
 class ConsoleStop : public testing::TestWithParam<StopCase> {};
 
 TEST_P(ConsoleStop, IsAFailureOnlyWhereTheRecordSaysSo) {
@@ -431,7 +402,9 @@ TEST_P(ConsoleStop, IsAFailureOnlyWhereTheRecordSaysSo) {
   const TemporaryFile input_file(c.input);
   const TemporaryFile output_file;
   const int input = c.in == Input::folder ? open("/", O_RDONLY | O_DIRECTORY) : input_file.fd();
-  const int output = c.out == Output::file ? output_file.fd() : room_for_the_first_prompt();
+  // Room for the first prompt only.
+  const int output =
+      c.out == Output::file ? output_file.fd() : sealed_file(menu_texts::number_prompt.size());
   if (output < 0) {
     GTEST_SKIP() << "no memory files with seals here";
   }

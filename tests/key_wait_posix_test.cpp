@@ -167,7 +167,7 @@ TEST(FaultSignal, PutsTheTerminalBackBeforeItEndsTheProgram) {
 
 // The wait looks at the foreground now and then, and otherwise sleeps: over seconds of waiting it
 // uses a small part of one second of the processor. A busy machine only lowers the figure.
-TEST(KeyWaitProcessor, IsAlmostIdleWhileNobodyTypes) {
+TEST(TimedKeyWait, IsAlmostIdleWhileNobodyTypes) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   constexpr auto waited = std::chrono::milliseconds(2500);
   TerminalRun run;

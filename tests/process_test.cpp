@@ -420,7 +420,7 @@ const FailingRunCase utf16_inputs[] = {
 INSTANTIATE_TEST_SUITE_P(ByteOrderMark, FailingRun, testing::ValuesIn(utf16_inputs), NameOfCase());
 
 // Long lines are read as a stream: memory stays flat however long the line.
-TEST(Process, PeakMemoryDoesNotGrowWithTheInput) {
+TEST(TimedProcess, PeakMemoryDoesNotGrowWithTheInput) {
 #if !NUMBER_MENU_HAVE_PROC
   GTEST_SKIP() << "peak memory is read from /proc, which this system has not";
 #else

@@ -1,7 +1,6 @@
 // Runs the built program on POSIX, through the emulator in a cross build, with the standard
 // descriptors a test chooses.
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,14 +15,11 @@
 #include <thread>
 #include <vector>
 
-#if NUMBER_MENU_HAVE_MEMFD
-#include <sys/mman.h>
-#endif
-
 #include "menu_texts.hpp"
 #include "read_all.hpp"
 #include "run_files.hpp"
 #include "run_program.hpp"
+#include "sealed_file.hpp"
 #include "spawn_helpers.hpp"
 
 using run_files::deadline;
@@ -119,33 +115,25 @@ std::optional<int> wait_for(pid_t pid, int feed_fd = -1, const std::string& inpu
   // A program that stops reading must not end this process by SIGPIPE.
   const spawn_helpers::IgnoredSignal no_sigpipe(feed_fd >= 0 ? SIGPIPE : 0);
   std::size_t fed = 0;
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < end) {
-    if (feed_fd >= 0 && !feed(feed_fd, input, fed)) {
-      feed_fd = -1;
-    }
-    if (reader != nullptr) {
-      reader->read_what_is_there();
-    }
-    int status = 0;
-    rusage ignored{};
-    const pid_t ended = wait4(pid, &status, WNOHANG, usage != nullptr ? usage : &ignored);
-    if (ended == pid) {
-      if (reader != nullptr) {
-        reader->read_what_is_there();
-      }
-      return status;
-    }
-    if (ended < 0 && errno != EINTR) {
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(feed_fd >= 0 ? 1 : 5));
-  }
-  if (pid > 0) {
+  rusage ignored{};
+  const std::optional<int> status =
+      spawn_helpers::wait_until(pid, 0, deadline, usage != nullptr ? *usage : ignored, [&] {
+        if (feed_fd >= 0 && !feed(feed_fd, input, fed)) {
+          feed_fd = -1;
+        }
+        if (reader != nullptr) {
+          reader->read_what_is_there();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(feed_fd >= 0 ? 1 : 5));
+      });
+  if (!status && pid > 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  return std::nullopt;
+  if (status && reader != nullptr) {
+    reader->read_what_is_there();
+  }
+  return status;
 }
 
 // The high-water mark of the process's own memory since its exec.
@@ -166,43 +154,6 @@ bool write_all(int fd, const std::string& text) {
       return false;
     }
     done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
-  }
-  return true;
-}
-
-// A memory file that refuses every write, or every write past `room` bytes, with EPERM; -1 where
-// the system has none.
-int sealed_file(StandardOutput out) {
-#if NUMBER_MENU_HAVE_MEMFD
-  const int fd = memfd_create("number-menu-sealed", MFD_ALLOW_SEALING);
-  const bool room = out == StandardOutput::room_for_the_first_prompt;
-  const auto prompt_size = static_cast<off_t>(menu_texts::number_prompt.size());
-  if (fd >= 0 && ((room && ftruncate(fd, prompt_size) != 0) ||
-                  fcntl(fd, F_ADD_SEALS, room ? F_SEAL_GROW : F_SEAL_WRITE) != 0)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-#else
-  static_cast<void>(out);
-  return -1;
-#endif
-}
-
-// Reads until the output ends with `awaited`; false on end of output or after 10 s of silence.
-bool read_until(int fd, const std::string& awaited) {
-  std::string out;
-  pollfd ready{fd, POLLIN, 0};
-  while (!out.ends_with(awaited)) {
-    char buffer[4096];
-    if (poll(&ready, 1, 10000) <= 0) {
-      return false;
-    }
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) {
-      return false;
-    }
-    out.append(buffer, static_cast<std::size_t>(got));
   }
   return true;
 }
@@ -239,9 +190,10 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
   // Opened here, so the program's reads move this process's offset too.
   const int shared_input =
       setup.in == StandardInput::shared_file ? open(files.in.c_str(), O_RDONLY) : -1;
-  const bool sealed =
-      setup.out == StandardOutput::sealed || setup.out == StandardOutput::room_for_the_first_prompt;
-  const int sealed_output = sealed ? sealed_file(setup.out) : -1;
+  const int sealed_output = setup.out == StandardOutput::sealed ? sealed_file()
+                            : setup.out == StandardOutput::room_for_the_first_prompt
+                                ? sealed_file(menu_texts::number_prompt.size())
+                                : -1;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -300,9 +252,7 @@ ProgramRun run_number_menu(const std::string& input, const RunSetup& setup) {
     }
   }
   if (status) {
-    run.processor_seconds =
-        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.processor_seconds = spawn_helpers::processor_seconds(usage);
     run.exited = WIFEXITED(*status);
     run.exit_code = run.exited ? WEXITSTATUS(*status) : -1;
     run.end_signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
@@ -342,7 +292,9 @@ long peak_memory_kib_while_running(const std::string& input, const std::string& 
   close(from_program[1]);
   long peak = -1;
   // The output stays far below a pipe's capacity, so writing all the input first cannot block.
-  if (pid > 0 && write_all(to_program[1], input) && read_until(from_program[0], awaited)) {
+  std::string output;
+  if (pid > 0 && write_all(to_program[1], input) &&
+      read_until(from_program[0], output, awaited, deadline)) {
     peak = peak_memory_kib(pid);
   }
   close(to_program[1]);

@@ -1,8 +1,15 @@
 #pragma once
 
-// What the POSIX runners share when they start a program with posix_spawn. POSIX only.
+// What the POSIX runners share when they start a program with posix_spawn and wait for it. POSIX
+// only.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +46,33 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& words) {
   std::transform(words.begin(), words.end(), pointers.begin(),
                  [](std::string& word) { return word.data(); });
   return pointers;
+}
+
+// Waits for `pid` to end, or, with WUNTRACED in `options`, to stop, at most `limit`, calling
+// `meanwhile()`, which waits a little, between looks: its wait status, or nothing yet. `usage` is
+// its use of the processor once it has ended.
+template <typename Meanwhile>
+std::optional<int> wait_until(pid_t pid, int options, std::chrono::milliseconds limit,
+                              rusage& usage, Meanwhile meanwhile) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    int status = 0;
+    const pid_t changed = wait4(pid, &status, WNOHANG | options, &usage);
+    if (changed == pid) {
+      return status;
+    }
+    if (changed < 0 && errno != EINTR) {
+      return std::nullopt;
+    }
+    meanwhile();
+  } while (std::chrono::steady_clock::now() < end);
+  return std::nullopt;
+}
+
+// The user and system time in `usage`, in seconds.
+inline double processor_seconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace spawn_helpers

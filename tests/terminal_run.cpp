@@ -20,22 +20,6 @@ extern char** environ;  // NOLINT(readability-redundant-declaration): <unistd.h>
 
 namespace terminal_run {
 
-namespace {
-
-// Whether `fd` has something to read within the time: select, not poll, since some systems' poll
-// refuses terminals.
-bool readable_within(int fd, int timeout_ms) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(fd, &readable);
-  timeval timeout{};
-  timeout.tv_sec = static_cast<std::time_t>(timeout_ms / 1000);
-  timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000 * 1000);
-  return select(fd + 1, &readable, nullptr, nullptr, &timeout) > 0;
-}
-
-}  // namespace
-
 bool pseudo_terminals_available() {
   static const bool available = [] {
     int master = -1;
@@ -201,34 +185,20 @@ const std::string& TerminalRun::read_dialogue_until(std::string_view text) {
 }
 
 const std::string& TerminalRun::read_until(std::string_view text, std::size_t from) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (screen_.find(text, from) == std::string::npos && std::chrono::steady_clock::now() < end) {
-    read_some(100);
-  }
+  ::read_until(master_, screen_, text, deadline, from);
   return screen_;
 }
 
 bool TerminalRun::shows(std::string_view text, std::size_t& at) {
-  const std::size_t found = read_until(text, at).find(text, at);
-  if (found == std::string::npos) {
+  if (!::read_until(master_, screen_, text, deadline, at)) {
     return false;
   }
-  at = found;
+  at = screen_.find(text, at);
   return true;
 }
 
 const std::string& TerminalRun::read_output_until(std::string_view text) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (output_text_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-    if (readable_within(output_, 100)) {
-      char buffer[4096];
-      const ssize_t got = read(output_, buffer, sizeof buffer);
-      if (got <= 0) {
-        break;
-      }
-      output_text_.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
+  ::read_until(output_, output_text_, text, deadline);
   return output_text_;
 }
 
@@ -265,37 +235,25 @@ void TerminalRun::hang_up() {
 }
 
 std::optional<int> TerminalRun::status_after(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid_, &status, WNOHANG, &usage) == pid_ && !WIFSTOPPED(status)) {
-      status_ = status;
-      processor_seconds_ =
-          static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-      break;
+  rusage usage{};
+  if (!status_) {
+    status_ = spawn_helpers::wait_until(pid_, 0, limit, usage, [this] { read_some(10); });
+    if (status_) {
+      processor_seconds_ = spawn_helpers::processor_seconds(usage);
     }
-    read_some(10);
-  } while (std::chrono::steady_clock::now() < end);
+  }
   read_some(10);
   return status_;
 }
 
 bool TerminalRun::stopped_within(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_) {
-      if (WIFSTOPPED(status)) {
-        return true;
-      }
-      status_ = status;
-      return false;
-    }
-    read_some(10);
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
+  rusage usage{};
+  const std::optional<int> status =
+      spawn_helpers::wait_until(pid_, WUNTRACED, limit, usage, [this] { read_some(10); });
+  if (status && !WIFSTOPPED(*status)) {
+    status_ = status;
+  }
+  return status && WIFSTOPPED(*status);
 }
 
 termios TerminalRun::settings() const {
@@ -334,7 +292,7 @@ void TerminalRun::read_some(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     return;
   }
-  if (readable_within(master_, timeout_ms)) {
+  if (readable_within(master_, std::chrono::milliseconds(timeout_ms))) {
     char buffer[4096];
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got > 0) {
