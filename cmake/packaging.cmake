@@ -85,8 +85,16 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/README ${PROJECT_BINARY_DIR}/copyright
     ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   if(NUMBER_MENU_PORTABLE)
-    # Unpacked anywhere, the folder shows its README first.
+    # Unpacked anywhere, the folder shows its README first; its name says which machine it is
+    # for, as `uname -m` does there.
     install(FILES ${PROJECT_BINARY_DIR}/README DESTINATION .)
+    set(CPACK_PACKAGE_FILE_NAME
+      "${PROJECT_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  # A Debian package for another architecture is that architecture's, its Depends found by
+  # dpkg-shlibdeps among that architecture's libraries (DEB_HOST_ARCH, multiarch).
+  if(CMAKE_CROSSCOMPILING AND NUMBER_MENU_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${NUMBER_MENU_ARCHITECTURE})
   endif()
   set(CPACK_GENERATOR DEB TGZ)
 endif()
