@@ -86,10 +86,8 @@ Outcome outcome_of(number_menu::Failed failed) {
   switch (failed) {
     // Nothing to say: the run went well, or Ctrl+C asked for its end.
     case Failed::nothing:
-      outcome.status = 0;
-      break;
     case Failed::interrupted:
-      outcome.status = interrupted_status;
+      outcome.status = failed == Failed::interrupted ? interrupted_status : 0;
       break;
     case Failed::reading:
       outcome.text = "cannot read standard input";
