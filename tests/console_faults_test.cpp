@@ -3,7 +3,9 @@
 // (faulty_calls.cpp), and a full non-blocking output that a slow reader empties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,10 +132,11 @@ INSTANTIATE_TEST_SUITE_P(Read, FailingRun, testing::ValuesIn(reads), NameOfCase(
 // The read after the text fails.
 std::vector<FailingRunCase> cut_by_a_failure() {
   std::vector<FailingRunCase> cases;
-  for (const cut_reads::CutRead& row : cut_reads::rows) {
-    cases.push_back(
-        {"Fails" + row.name, row.sent, {.faults = then_fails}, row.written, 1, cannot_read(EIO)});
-  }
+  std::transform(std::begin(cut_reads::rows), std::end(cut_reads::rows), std::back_inserter(cases),
+                 [](const cut_reads::CutRead& row) {
+                   return FailingRunCase{"Fails" + row.name, row.sent, {.faults = then_fails},
+                                         row.written,        1,        cannot_read(EIO)};
+                 });
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(CutRead, FailingRun, testing::ValuesIn(cut_by_a_failure()), NameOfCase());

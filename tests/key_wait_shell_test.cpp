@@ -284,7 +284,7 @@ class UnderDashInAWrapper : public UnderDash {
   }
   // The program, orphaned, ends by itself, with nothing to stop it and no terminal to read.
   void expect_the_program_ended() {
-    const std::string failure = shown(failure_lines::cannot_read(EIO));
+    const std::string failure = as_on_a_terminal(failure_lines::cannot_read(EIO));
     TerminalRun& shell = dash_.terminal();
     EXPECT_NE(shell.read_until(failure, killed_at_).find(failure, killed_at_), std::string::npos)
         << shell.screen();

@@ -493,7 +493,8 @@ TEST_P(LostOutputAtTheWait, FailsWithOneLineAndRestoresTheTerminal) {
   }
   expect_exit_status(run, 1);
   EXPECT_EQ(run.count_on_screen("number-menu:"), 1U) << run.screen();
-  EXPECT_EQ(run.count_on_screen(shown(failure_lines::cannot_write(EPIPE))), 1U) << run.screen();
+  EXPECT_EQ(run.count_on_screen(as_on_a_terminal(failure_lines::cannot_write(EPIPE))), 1U)
+      << run.screen();
   EXPECT_TRUE(same_settings(run.settings(), run.settings_before()));
 }
 

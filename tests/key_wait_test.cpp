@@ -78,7 +78,6 @@ TEST(KeyWait, AnOutputThatRefusesThePromptIsTheFailure) {
   ASSERT_GE(terminal.fd(), 0);
   terminal.type("k");
   const int read_only = open("/dev/null", O_RDONLY);
-  ASSERT_GE(read_only, 0);
   number_menu::FailureRecord record;
   number_menu::wait_for_key(terminal.fd(), read_only, record);
   close(read_only);

@@ -63,7 +63,7 @@ inline void stop(TerminalRun& run) {
 }
 
 // A text as a terminal shows it: each line end as CR LF.
-inline std::string shown(const std::string& text) {
+inline std::string as_on_a_terminal(const std::string& text) {
   std::string on_screen;
   for (const char c : text) {
     on_screen += c == '\n' ? std::string("\r\n") : std::string(1, c);
