@@ -10,10 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "menu_texts.hpp"
 #include "read_all.hpp"
 #include "sealed_file.hpp"
+#include "spawn_helpers.hpp"
 #include "text_output.hpp"
 
 namespace {
@@ -67,6 +70,26 @@ class TemporaryFile {
 };
 
 constexpr std::size_t buffer_size = 8192;  // the console buffers' own
+
+// Whether this process can start a thread, as tried in a child of its own for a few seconds:
+// qemu-user, on some machines, hangs or crashes setting a new thread up.
+bool threads_start() {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::thread thread([] {});
+    thread.join();
+    _exit(0);
+  }
+  rusage usage{};
+  const std::optional<int> status =
+      spawn_helpers::wait_until(child, 0, std::chrono::seconds(10), usage,
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+  if (!status && child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
 
 struct WriteOrderCase {
   std::string name;
@@ -168,10 +191,10 @@ TEST(OutputBuffer, GivesTheDialogueOneWritePerFlush) {
 // A pipe left non-blocking fills up: writes come back short or would block, and the buffer waits
 // until the reader has made room, losing nothing.
 TEST(OutputBuffer, WaitsOnANonBlockingPipeThatIsFull) {
-#if NUMBER_MENU_EMULATED && defined(__i386__)
-  GTEST_SKIP() << "qemu-i386 does not emulate starting a thread: it hangs in the new thread's "
-                  "set-up, before the reader this test needs runs";
-#endif
+  if (!threads_start()) {
+    GTEST_SKIP() << "no thread starts here (as under qemu-user for i386, armhf and arm64 on some "
+                    "machines), and this test's reader needs one";
+  }
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);

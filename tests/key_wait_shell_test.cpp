@@ -188,14 +188,14 @@ TEST_F(UnderDash, AStopThenAnEndingSignalEndTheJobByTheEndingOne) {
   kill(job, SIGVTALRM);
   std::size_t at = at_;
   ASSERT_TRUE(shell.shows(ShellRun::prompt, at)) << "the job went on: " << shell.screen();
-  const std::string ended = "status=" + std::to_string(128 + SIGVTALRM);
-  const std::string stopped = "status=" + std::to_string(128 + SIGTSTP);
-  ASSERT_TRUE(dash_.run("echo status=$?", at)) << shell.screen();
-  if (shell.screen().rfind(stopped) != std::string::npos) {
+  // By the signal's name, which the shell gives in its own numbers (an emulated program's signals
+  // are the machine's to the shell).
+  ASSERT_TRUE(dash_.run("echo status=$(kill -l $?)", at)) << shell.screen();
+  if (shell.screen().rfind("status=TSTP") != std::string::npos) {
     // Stopped first: the ending signal came while it was stopped.
-    ASSERT_TRUE(dash_.run("fg; echo status=$?", at)) << shell.screen();
+    ASSERT_TRUE(dash_.run("fg; echo status=$(kill -l $?)", at)) << shell.screen();
   }
-  EXPECT_NE(shell.screen().find(ended), std::string::npos) << shell.screen();
+  EXPECT_NE(shell.screen().find("status=VTALRM"), std::string::npos) << shell.screen();
   EXPECT_TRUE(same_settings(shell.settings(), dash_.settings()));
 }
 
