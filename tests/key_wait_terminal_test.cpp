@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Sigstop, SigstopAtTheWait, testing::ValuesIn(sigstops),
 
 // Signals that wait while the program is stopped arrive together on the continue: the first one
 // handled ends the program, and the others cannot interrupt its handler. Which comes first is the
-// system's choice: Linux hands the lowest number over first.
+// system's choice: Linux hands the lowest number over first (qemu-user, in its own order).
 TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   SKIP_WITHOUT_A_PSEUDO_TERMINAL();
   TerminalRun run;
@@ -346,7 +346,7 @@ TEST(TerminalWait, SignalsArrivingTogetherEndItByTheFirstHandled) {
   run.send(SIGTERM);
   run.send(SIGINT);
   run.send(SIGCONT);
-#ifdef __linux__
+#if defined(__linux__) && !NUMBER_MENU_EMULATED
   expect_ended_by(run, SIGINT);
 #else
   const std::optional<int> status = run.status_after(deadline);
