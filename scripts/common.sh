@@ -28,13 +28,16 @@ stop_wine() {
   wineserver -k 2>/dev/null || true
 }
 
-# A command as the user nobody, with no rights and no controlling terminal, as in a packager's
-# build chroot; with sudo when not root.
+# What runs a command as root: nothing for root, sudo for anyone else.
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+
+# What runs a command as the user nobody, with no rights, as in a packager's build chroot.
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
+
+# A command as nobody, with no controlling terminal either; with sudo when not root.
 as_nobody_without_a_terminal() {
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-  fi
-  "${sudo[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env setsid "$@" \
-    </dev/null
+  "${sudo[@]}" "${as_nobody[@]}" setsid "$@" </dev/null
 }

@@ -33,22 +33,29 @@ inline bool readable_within(int fd, std::chrono::milliseconds limit) {
   return select(fd + 1, &readable, nullptr, nullptr, &timeout) > 0;
 }
 
+// Adds to `text` what `fd` gives within `limit`, if anything: false once `fd` has ended.
+inline bool read_some(int fd, std::string& text, std::chrono::milliseconds limit) {
+  if (!readable_within(fd, limit)) {
+    return true;
+  }
+  char buffer[4096];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got <= 0) {
+    return false;
+  }
+  text.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
 // Adds what `fd` gives to `text` until `text` holds `awaited` at or after `from`, `fd` ends or
 // `limit` passes: whether it holds it.
 inline bool read_until(int fd, std::string& text, std::string_view awaited,
                        std::chrono::milliseconds limit, std::size_t from = 0) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (text.find(awaited, from) == std::string::npos) {
-    if (fd < 0 || std::chrono::steady_clock::now() >= end) {
+    if (fd < 0 || std::chrono::steady_clock::now() >= end ||
+        !read_some(fd, text, std::chrono::milliseconds(100))) {
       return false;
-    }
-    if (readable_within(fd, std::chrono::milliseconds(100))) {
-      char buffer[4096];
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got <= 0) {
-        return false;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
     }
   }
   return true;

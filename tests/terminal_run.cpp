@@ -190,10 +190,11 @@ const std::string& TerminalRun::read_until(std::string_view text, std::size_t fr
 }
 
 bool TerminalRun::shows(std::string_view text, std::size_t& at) {
-  if (!::read_until(master_, screen_, text, deadline, at)) {
+  const std::size_t found = read_until(text, at).find(text, at);
+  if (found == std::string::npos) {
     return false;
   }
-  at = screen_.find(text, at);
+  at = found;
   return true;
 }
 
@@ -292,13 +293,7 @@ void TerminalRun::read_some(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     return;
   }
-  if (readable_within(master_, std::chrono::milliseconds(timeout_ms))) {
-    char buffer[4096];
-    const ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got > 0) {
-      screen_.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
+  ::read_some(master_, screen_, std::chrono::milliseconds(timeout_ms));
 }
 
 }  // namespace terminal_run
